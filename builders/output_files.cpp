@@ -153,6 +153,58 @@ bool LiesInside(const std::vector<std::string>& inner, const std::vector<std::st
   return inner.size() > outer.size() && std::equal(outer.begin(), outer.end(), inner.begin());
 }
 
+// Whether the host path `inner` is the folder `outer` or lies inside it.
+bool IsSameOrInside(const std::string& inner, const std::string& outer) {
+  if (outer == "/") return true;
+  return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
+// The links anywhere below the input folders, each as the path that names
+// it through its input: the build reads what they lead to as well, so that
+// is an input too. Links to folders are followed, each folder read once; a
+// link to a folder that holds the folder it is in is a loop, which the
+// build refuses as a missing file, and is neither an input nor followed.
+std::vector<CPathName> LinksBelow(const std::vector<const CPathName*>& inputs) {
+  struct Level {
+    std::string host;   // the folder on disk, links resolved
+    std::string named;  // the folder as named through its input (host form)
+  };
+  std::vector<CPathName> links;
+  std::set<std::pair<dev_t, ino_t>> entered;
+  for (const CPathName* input : inputs) {
+    const std::string named = HostPathOf(*input);
+    char* resolved = named.empty() ? nullptr : realpath(named.c_str(), nullptr);
+    if (!resolved) continue;
+    std::vector<Level> pending{{resolved, named}};
+    std::free(resolved);
+    while (!pending.empty()) {
+      const Level level = pending.back();
+      pending.pop_back();
+      struct stat info;
+      plat::FolderListing listing;
+      if (stat(level.host.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+          !entered.insert({info.st_dev, info.st_ino}).second || listing.Open(level.host) != noErr)
+        continue;
+      std::string entry;
+      while (listing.Next(&entry) == noErr) {
+        const std::string host = plat::JoinHostPath(level.host, entry);
+        const std::string path = plat::JoinHostPath(level.named, entry);
+        if (lstat(host.c_str(), &info) != 0) continue;
+        const bool link = S_ISLNK(info.st_mode);
+        if (!link && !S_ISDIR(info.st_mode)) continue;
+        char* target = realpath(host.c_str(), nullptr);
+        const std::string to = target ? target : "";
+        std::free(target);
+        if (link && !to.empty() && IsSameOrInside(level.host, to)) continue;
+        std::string text;
+        if (link && plat::FromHostPath(path, text)) links.emplace_back(text);
+        if (!to.empty() && stat(to.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) pending.push_back({to, path});
+      }
+    }
+  }
+  return links;
+}
+
 }  // namespace
 
 std::string FormatProblem(const COutputFileProblem& problem) {
@@ -210,6 +262,8 @@ int FindInputReplacedBy(const CPathName& output, const std::vector<const CPathNa
 
 bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs, std::vector<const CPathName*> inputs,
                                   const CPathName& projectFile, CStringBuffer* message, std::string* hostMessage) {
+  const std::vector<CPathName> links = LinksBelow(inputs);
+  for (const CPathName& link : links) inputs.push_back(&link);
   if (!projectFile.IsEmpty()) inputs.push_back(&projectFile);
   for (const CPathName& output : outputs) {
     const CPathName* input = nullptr;

@@ -97,9 +97,12 @@ CPathName FollowLinks(const CPathName& path);
 [[nodiscard]] int FindInputReplacedBy(const CPathName& output, const std::vector<const CPathName*>& inputs,
                                       const CPathName** input);
 
-// The check of a build's outputs against what it reads: `inputs` and the
-// project file (when not empty). False, refused as RefuseBuild refuses
-// (build_status.h), at the first output that would destroy one of them.
+// The check of a build's outputs against what it reads: `inputs`, every
+// link anywhere inside an input folder (the build reads what it leads to;
+// a link round a loop is left to the build, which refuses it as a missing
+// file) and the project file (when not empty). False, refused as
+// RefuseBuild refuses (build_status.h), at the first output that would
+// destroy one of them.
 [[nodiscard]] bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs,
                                                 std::vector<const CPathName*> inputs, const CPathName& projectFile,
                                                 CStringBuffer* message, std::string* hostMessage);

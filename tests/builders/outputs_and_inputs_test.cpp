@@ -1,7 +1,8 @@
 // No output may take the place of what the build reads: an output named
-// as the movie, a sub-item's movie, an extra file or folder, the
-// installer's picture, ReadMe or licence, or the project file, or a folder
-// holding one of them, or written inside an extra folder, is refused by
+// as the movie, a sub-item's movie, an extra file or folder (or what a link
+// inside one leads to), the installer's picture, ReadMe or licence, or the
+// project file, or a folder holding one of them, or written inside an
+// extra folder (or a folder a link inside one leads to), is refused by
 // the check before a build, in both generations and the projector; every
 // program that builds goes through that check.
 #include <sys/stat.h>
@@ -46,6 +47,8 @@ class OutputsAndInputs : public ::testing::Test {
       ASSERT_TRUE(PutFile(project + file, file));
     ASSERT_EQ(symlink((elsewhere + "real.swf").c_str(), (project + "linked.swf").c_str()), 0);
     ASSERT_EQ(symlink(project.c_str(), (elsewhere + "to-project").c_str()), 0);
+    ASSERT_TRUE(PutFile(elsewhere + "target.txt", "target.txt"));
+    ASSERT_EQ(symlink((elsewhere + "target.txt").c_str(), (project + "Media/linked.txt").c_str()), 0);
   }
 
   // A saver project in the project folder with every kind of input, every
@@ -127,6 +130,16 @@ TEST_F(OutputsAndInputs, TheSaverListRefusesAnOutputInThePlaceOfAnInput) {
          l.SetWinFileName("real.swf");
        },
        elsewhere + "real.swf", p + "linked.swf"},
+      // What a link anywhere in an extra folder leads to is read as well.
+      {"what a link inside an extra folder leads to",
+       [this](CSaverDataList& l) {
+         l.SetOutputFolder(CPathName(elsewhere));
+         l.SetWinFileName("target.txt");
+       },
+       elsewhere + "target.txt", p + "Media/linked.txt"},
+      {"inside a folder that a link inside an extra folder leads to",
+       [this](CSaverDataList& l) { l.GetRootItem()->AddMoreFile(CPathName(elsewhere)); }, p + "S.saver",
+       elsewhere + "to-project", true},
       {"an output folder reached through a link",
        [this](CSaverDataList& l) {
          l.SetOutputFolder(CPathName(elsewhere + "to-project/"));
@@ -236,6 +249,8 @@ TEST_F(OutputsAndInputs, TheFirstGenerationProjectRefusesAnOutputInThePlaceOfAnI
        ""},
       {"an extra folder holding the outputs", [this](CSaverProject& s) { s.AddMoreFile(CPathName(project)); },
        project},
+      {"an extra folder holding a link to the outputs' folder",
+       [this](CSaverProject& s) { s.AddMoreFile(CPathName(elsewhere)); }, elsewhere + "to-project"},
   };
   for (const auto& c : cases) {
     CSaverProject saver;
