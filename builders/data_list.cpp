@@ -128,8 +128,9 @@ bool CDataList::GetLinuxOutputPath(CPathName& path) const {
 }
 
 void CDataList::GetTextsInUse(std::vector<const CHeldText*>& names, std::vector<const CPathName*>& paths) const {
-  // The players' settings document names the windows.
-  root_item->GetWindowTexts(names);
+  // The players' settings document names the windows and their pictures
+  // (a saver's too, which packs none).
+  root_item->GetWindowTexts(names, paths);
   paths.push_back(&output_folder);
   GetInputPaths(paths);
 }

@@ -176,7 +176,8 @@ class CDataList {
   [[nodiscard]] bool ValidateWindowsNames(const std::vector<const CHeldText*>& names, CStringBuffer* message,
                                           std::string* hostMessage) const;
   // The names (besides the output file names) and the paths that a build
-  // of the list uses: the window texts, the output folder, then the inputs.
+  // of the list uses: the window texts and pictures, the output folder,
+  // then the inputs.
   virtual void GetTextsInUse(std::vector<const CHeldText*>& names, std::vector<const CPathName*>& paths) const;
   // The files and folders that a build of the list reads (the project file
   // aside).

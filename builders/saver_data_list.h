@@ -99,9 +99,9 @@ class CSaverDataList : public CDataList {
   [[nodiscard]] bool GetExitOnKeyPress() const { return exit_on_key_press; }
 
  protected:
-  // The saver's name, the items' window names and titles, the output
-  // folder, the items' movies and extra files and the installer's texts and
-  // picture when an installer is built.
+  // The saver's name, the items' window names, titles and pictures, the
+  // output folder, the items' movies and extra files and the installer's
+  // texts and picture when an installer is built.
   void GetTextsInUse(std::vector<const CHeldText*>& names, std::vector<const CPathName*>& paths) const override;
   void GetInputPaths(std::vector<const CPathName*>& paths) const override;
 

@@ -81,11 +81,15 @@ bool CDataList::WriteSettingsFile(const CPathName& path) {
   // Only a file is replaced, never a folder (not even an empty one).
   if (path.IsFolder()) return false;
   // The players would show a '?' for each character that a window's name
-  // or title lost; the check before a build refuses such a project.
+  // or title lost, and look for a picture of another name; the check
+  // before a build refuses such a project.
   std::vector<const CHeldText*> texts;
-  root_item->GetWindowTexts(texts);
+  std::vector<const CPathName*> pictures;
+  root_item->GetWindowTexts(texts, pictures);
   for (const CHeldText* text : texts)
     if (text->LosesCharacters()) return false;
+  for (const CPathName* picture : pictures)
+    if (picture->LosesCharacters()) return false;
   CXmlWriter writer;
   if (!writer.Open(path, CXmlWriteOptions(), true)) return false;
   writer.WriteText("<windows ");

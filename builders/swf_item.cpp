@@ -281,10 +281,11 @@ void CSwfItem::GetNamedFiles(std::vector<const CPathName*>& files, bool withMask
   for (const CSwfItem* item : sub_items) item->GetNamedFiles(files, withMasks);
 }
 
-void CSwfItem::GetWindowTexts(std::vector<const CHeldText*>& texts) const {
+void CSwfItem::GetWindowTexts(std::vector<const CHeldText*>& texts, std::vector<const CPathName*>& pictures) const {
   texts.push_back(&window_name);
   texts.push_back(&window_title);
-  for (const CSwfItem* item : sub_items) item->GetWindowTexts(texts);
+  if (!window_mask.IsEmpty()) pictures.push_back(&window_mask);
+  for (const CSwfItem* item : sub_items) item->GetWindowTexts(texts, pictures);
 }
 
 const CPathName* CSwfItem::FindMovieNotOpening() const {

@@ -125,8 +125,9 @@ class CSwfItem {
   // with `withMasks`, window pictures.
   void GetNamedFiles(std::vector<const CPathName*>& files, bool withMasks) const;
   // The names of the item and of its sub-items that the players' settings
-  // document holds: window names and titles.
-  void GetWindowTexts(std::vector<const CHeldText*>& texts) const;
+  // document holds: window names and titles in `texts`, and the window
+  // pictures, which it names, in `pictures`.
+  void GetWindowTexts(std::vector<const CHeldText*>& texts, std::vector<const CPathName*>& pictures) const;
   // The first movie of the item or of its sub-items that cannot be opened
   // (CanOpenMovie); null when every one opens.
   [[nodiscard]] const CPathName* FindMovieNotOpening() const;

@@ -96,6 +96,9 @@ TEST_F(UnheldTexts, TheCurrentBuildRefusesNamesAndPathsThatLostCharacters) {
       // would show in place of each lost character.
       {"a window title", "Aquarium", {}, " window_title=\"" + kNihon + "\"", {}, kNihon, ""},
       {"a window name", "Aquarium", {}, " window_name=\"&#x65E5;&#x672C;\"", {}, kNihon, ""},
+      // A saver packs no window picture, but its settings name it.
+      {"a window picture", "Aquarium", {}, " window_type=\"mask\" window_mask=\"" + kNihon + ".png\"", {},
+       kNihon + ".png", ""},
       {"a name and a file that Mac Roman holds", cafe, {}, "", {cafe + ".txt"}, "", ""},
   };
   for (const auto& c : cases) {
@@ -195,8 +198,8 @@ TEST_F(UnheldTexts, TheFirstGenerationRefusesThemToo) {
 }
 
 // The settings document of every saver and projector names each window,
-// the sub-items' too: a window name or title that lost characters is
-// refused before a build by the projector's list as by the saver's, and
+// the sub-items' too: a window name, title or picture that lost characters
+// is refused before a build by the projector's list as by the saver's, and
 // the document itself is never written with it.
 TEST_F(UnheldTexts, WindowTextsOfSubItemsAndProjectorsAreRefusedToo) {
   modeltest::WriteMovie(projectFolder + "sub.swf");
@@ -209,6 +212,14 @@ TEST_F(UnheldTexts, WindowTextsOfSubItemsAndProjectorsAreRefusedToo) {
   EXPECT_FALSE(Build());
   EXPECT_TRUE(Mentions(builder.GetHostStatusLog(), Refusal(kNihon))) << LastStatus();
   EXPECT_TRUE(FolderEntries(outputFolder).empty());
+  EXPECT_FALSE(list.WriteSettingsFile(CPathName(projectFolder + "ssc0.dat")));
+  EXPECT_FALSE(gbtest::FileExists(projectFolder + "ssc0.dat"));
+  // So is a sub-item's window picture, which the document names.
+  saver.replace(saver.find("window_title=\"" + kNihon), 0, "window_mask=\"" + kNihon + ".png\" ");
+  saver.replace(saver.find(kNihon + "\">"), kNihon.size(), "Sub");
+  ASSERT_TRUE(modeltest::ReadListXml(list, saver, projectFolder));
+  EXPECT_FALSE(Build());
+  EXPECT_TRUE(Mentions(builder.GetHostStatusLog(), Refusal(kNihon + ".png"))) << LastStatus();
   EXPECT_FALSE(list.WriteSettingsFile(CPathName(projectFolder + "ssc0.dat")));
   EXPECT_FALSE(gbtest::FileExists(projectFolder + "ssc0.dat"));
 
