@@ -7,6 +7,7 @@
 #include "app/session.h"
 #include "builders/build_folders.h"
 #include "builders/saver_builder.h"
+#include "foundation/string_buffer.h"
 #include "platform/text_encoding.h"
 #include "ui/message_box.h"
 #include "ui/replace_dialog.h"
@@ -72,6 +73,17 @@ bool CMainWindow::PrepareBuild() {
   }
   // No output may take the place of the project's file.
   list.SetProjectFile(projectPath_);
+  // What the build would refuse is refused before anybody is asked whether
+  // to replace an output: that output may well be the project's own file.
+  // The status text says why in full, as the build's own refusal does.
+  CStringBuffer refusal;
+  std::string hostRefusal;
+  if (!list.ValidateOutputNames(&refusal, &hostRefusal)) {
+    static_cast<void>(status_.SetText(refusal.GetText(), hostRefusal, true));
+    ShowStopBoxById(GetWindowRef(), kErrorTitle, kBuildFailedText, refusal.GetText());
+    static_cast<void>(status_.Clear(true));
+    return false;
+  }
   list.SetOverwriteMacPpc(true);
   list.SetOverwriteMacIntel(true);
   list.SetOverwriteMacUniversal(true);

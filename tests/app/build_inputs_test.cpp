@@ -1,8 +1,9 @@
 // Every program that builds refuses an output that would take the place of
 // what the build reads, with the output folder set to the project's own
-// folder: the application's Build (even when it may replace outputs without
-// asking), gb_build_project, and gb_build_legacy for the first generation.
-// Nothing is built and the input keeps its bytes.
+// folder: the application's Build (when it may replace outputs without
+// asking, and before it asks whether to replace one), gb_build_project,
+// and gb_build_legacy for the first generation. Nothing is built and the
+// input keeps its bytes.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -68,13 +69,15 @@ std::string ReplaceRefusal(const std::string& output, const std::string& input) 
   return text;
 }
 
-// Preferences under which the application replaces outputs without asking.
-void ReplaceWithoutAsking(const std::string& root) {
+// Preferences under which the application replaces outputs without asking
+// (`ask` false) or asks first.
+void WritePreferences(const std::string& root, bool ask) {
   ASSERT_EQ(mkdir((root + "config").c_str(), 0755), 0);
   ASSERT_TRUE(gbtest::WriteFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist",
                                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                                 "<plist version=\"1.0\">\n<dict>\n"
-                                "\t<key>always_overwrite</key>\n\t<true/>\n"
+                                "\t<key>always_overwrite</key>\n\t<" + std::string(ask ? "false" : "true") +
+                                    "/>\n"
                                 "\t<key>check_software_updates</key>\n\t<false/>\n"
                                 "</dict>\n</plist>\n"));
 }
@@ -88,13 +91,16 @@ TEST(BuildInputs, AnOutputInThePlaceOfAnInputIsRefusedByEveryProgram) {
   const struct {
     const char* what;
     const char* tool;  // "" for the application
-  } programs[] = {{"glimmerbox --build", ""}, {"gb_build_project", "gb_build_project"}};
+    bool ask;          // whether the application asks before it replaces an output
+  } programs[] = {{"glimmerbox --build", "", false},
+                  {"glimmerbox --build, asking first", "", true},
+                  {"gb_build_project", "gb_build_project", false}};
   for (const auto& program : programs) {
     for (const auto& c : cases) {
       const std::string trace = std::string(program.what) + ", " + c.what;
-      const std::string demo = apptest::CopyDemo(std::string("inputs-") + program.tool + "-" + c.what);
-      const std::string root = gbtest::MakeTempFolder(std::string("inputs-home-") + program.tool + "-" + c.what);
-      ASSERT_NO_FATAL_FAILURE(ReplaceWithoutAsking(root));
+      const std::string demo = apptest::CopyDemo(std::string("inputs-") + program.what + "-" + c.what);
+      const std::string root = gbtest::MakeTempFolder(std::string("inputs-home-") + program.what + "-" + c.what);
+      ASSERT_NO_FATAL_FAILURE(WritePreferences(root, program.ask));
       const std::string original = gbtest::ReadTextFile(demo + "Demo.gmx");
       std::string project;
       ASSERT_NO_FATAL_FAILURE(project = OutputsBesideTheProject(original, demo, c.input));
@@ -107,6 +113,8 @@ TEST(BuildInputs, AnOutputInThePlaceOfAnInputIsRefusedByEveryProgram) {
       EXPECT_EQ(run.status, 1) << trace << "\n" << run.out << run.err;
       const std::string refusal = ReplaceRefusal(demo + c.input, demo + c.input);
       EXPECT_NE((run.out + run.err).find(refusal), std::string::npos) << trace << "\n" << run.out << run.err;
+      // Nobody is asked whether to replace what the build refuses to.
+      EXPECT_EQ(run.err.find("replace: "), std::string::npos) << trace << "\n" << run.err;
       EXPECT_EQ(gbtest::ReadFile(demo + c.input), input) << trace;
       EXPECT_TRUE(Contents(demo) == before) << trace;
     }
