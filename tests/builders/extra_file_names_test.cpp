@@ -165,7 +165,8 @@ TEST_F(ExtraFileNames, NamesThatDifferInCaseAreRefusedAndAFileListedTwiceGoesInO
 
 // Names that Windows cannot hold, or holds as another name, never reach a
 // Windows output: each is refused there before anything is built, naming
-// the file. The Mac outputs hold them, each under its own name.
+// the file. The Mac outputs hold them, each under its own name. Names that
+// only look like a device's go into every output.
 TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac) {
   const std::vector<std::string> names = {
       // Characters Windows refuses; DEL it takes, the control character not.
@@ -173,9 +174,22 @@ TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac
       // Names Windows would take for others.
       "x.txt.", "x.txt ",
       // Devices.
-      "CON", "con.txt", "COM1.txt", "lpt9", "Aux.tar.gz", "NUL .txt", "prn.",
+      "CON", "con.txt", "COM1.txt", "lpt9", "Aux.tar.gz", "NUL .txt", "prn.", "COM9.tar.gz", "Lpt1",
   };
+  // No device has these names: the ports count from 1.
+  const std::vector<std::string> held = {"COM0", "lpt0.txt", "CONSOLE", "Com10.txt", "nul_.txt", "AUXILIARY.tar.gz"};
   for (const Output& output : AllOutputs()) {
+    SetUp();
+    for (const std::string& name : held) AddExtra(AddFile(name, name));
+    const bool builds = output.build(*this);
+    EXPECT_TRUE(builds) << output.what << ": " << LastLog();
+    if (builds) {
+      const Packed packed = output.packed(*this);
+      for (const std::string& name : held) {
+        const auto own = packed.find(name);
+        EXPECT_TRUE(own != packed.end() && own->second == gbtest::ToBytes(name)) << output.what << ", " << name;
+      }
+    }
     if (output.windows) {
       for (const std::string& name : names) {
         SetUp();
