@@ -35,7 +35,7 @@ bool IsWindowsName(const std::string& name) {
   for (const char* device : {"CON", "PRN", "AUX", "NUL"})
     if (base == device) return false;
   const bool numbered = base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0);
-  return !(numbered && base[3] >= '0' && base[3] <= '9');
+  return !(numbered && base[3] >= '1' && base[3] <= '9');
 }
 
 bool IsValidArchiveName(const std::string& name) {

@@ -61,9 +61,9 @@ std::string FoldNameCase(const std::string& name);
 // Whether Windows can hold `name` (Mac Roman) as the name of one item: it is
 // not empty, holds no control character and none of \ / : * ? " < > |, does
 // not end in a dot or a blank (which Windows strips, so that "x.txt." would
-// be "x.txt"), and is no device name: CON, PRN, AUX, NUL, COM0 to COM9 or
-// LPT0 to LPT9 in any case, alone or before a dot, blanks before the dot
-// ignored.
+// be "x.txt"), and is no device name: CON, PRN, AUX, NUL, COM1 to COM9 or
+// LPT1 to LPT9 in any case, alone or before a dot, blanks before the dot
+// ignored. "COM0", "LPT0", "COM10" and "CONSOLE" name no device.
 [[nodiscard]] bool IsWindowsName(const std::string& name);
 
 // A name that a record may carry: not empty, ".", "..", at most 255 bytes,

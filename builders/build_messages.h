@@ -41,6 +41,8 @@ enum : int {
   kWindowsNameMessage = 3016,
   // A folder where an output holds files only.
   kFolderNotHeldMessage = 3017,
+  // A folder nested deeper inside an extra folder than the outputs hold.
+  kFolderTooDeepMessage = 3047,
   // An output that would take the place of what the build reads, or be
   // written inside a folder it reads.
   kOutputReplacesInputMessage = 3018,

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
-#include <set>
 #include <utility>
 
 #include "builders/archive_file.h"
@@ -20,6 +19,8 @@
 #include "platform/host_paths.h"
 #include "platform/text_encoding.h"
 #include "swf/swf_compression.h"
+
+static_assert(kMaxExtraFolderDepth == kMaxArchiveFolderDepth, "an extra folder nests as deep as a folder record");
 
 namespace {
 
@@ -45,26 +46,32 @@ void ShowUnheldName(const std::string& hostName, std::string& shown, std::string
 }
 
 // Every name below `folder`, at every depth, checked as CollectNamedFiles
-// says. Depth first in name order; a folder met twice (through links) is
-// read once.
+// says, and no folder nested deeper than kMaxExtraFolderDepth. Depth first
+// in name order; a folder met twice (through links) is read again only
+// where it lies deeper than before.
 [[nodiscard]] bool CheckNamesBelow(const CPathName& folder, const COutputRules& rules, int nameTakenMessage,
                                    COutputFileProblem& problem) {
   struct Level {
     std::string host;   // the folder on disk, links resolved
     std::string shown;  // the folder as the user knows it
+    int depth;          // levels below `folder`
   };
   std::string shown = ShownPath(folder);
   while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-  std::vector<Level> pending{{plat::ToHostPath(FollowLinks(folder).GetAbsolutePath(0)), shown}};
-  std::set<std::pair<dev_t, ino_t>> entered;
+  std::vector<Level> pending{{plat::ToHostPath(FollowLinks(folder).GetAbsolutePath(0)), shown, 0}};
+  // The folders read, with the deepest level each was read at.
+  std::map<std::pair<dev_t, ino_t>, int> entered;
   while (!pending.empty()) {
     const Level level = pending.back();
     pending.pop_back();
+    if (level.depth > kMaxExtraFolderDepth) return Refuse(problem, kFolderTooDeepMessage, level.shown);
     struct stat info;
     plat::FolderListing listing;
     if (stat(level.host.c_str(), &info) != 0 || listing.Open(level.host) != noErr)
       return Refuse(problem, kCannotReadMessage, level.shown);
-    if (!entered.insert({info.st_dev, info.st_ino}).second) continue;
+    const auto [read, first] = entered.emplace(std::make_pair(info.st_dev, info.st_ino), level.depth);
+    if (!first && read->second >= level.depth) continue;
+    read->second = level.depth;
     // The names of this folder, folded, with the item that has each.
     std::map<std::string, std::string> names;
     std::vector<Level> folders;
@@ -85,7 +92,7 @@ void ShowUnheldName(const std::string& hostName, std::string& shown, std::string
       const std::string host = plat::JoinHostPath(level.host, entry);
       char resolved[PATH_MAX];
       if (stat(host.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && realpath(host.c_str(), resolved))
-        folders.push_back({resolved, item});
+        folders.push_back({resolved, item, level.depth + 1});
     }
     pending.insert(pending.end(), folders.rbegin(), folders.rend());
   }

@@ -60,8 +60,9 @@ struct COutputRules {
 // pass what a source's name passes, each in its own folder: it has a Mac
 // Roman form (a name that is not UTF-8, or holds a character such as a
 // combining accent, has none), no other name of its folder folds to the
-// same, and in an output for Windows, Windows can hold it. The folder's
-// tree is read as it is on disk, links to folders followed.
+// same, and in an output for Windows, Windows can hold it. Its folders nest
+// at most kMaxExtraFolderDepth deep, as deep as every output holds them.
+// The folder's tree is read as it is on disk, links to folders followed.
 [[nodiscard]] bool CollectNamedFiles(const std::vector<CPathName>& sources, const std::vector<CNamedSource>& reserved,
                                      int nameTakenMessage, std::vector<CNamedSource>& files,
                                      COutputFileProblem& problem, const COutputRules& rules = COutputRules());
@@ -112,6 +113,11 @@ CPathName FollowLinks(const CPathName& path);
 
 // The path as the user knows it, for messages.
 std::string ShownPath(const CPathName& path);
+
+// How deep folders may nest inside an extra folder: as deep as a folder
+// record of the packed archives nests (kMaxArchiveFolderDepth), the least
+// that an output holds (the Mac installer's script nests deeper).
+constexpr int kMaxExtraFolderDepth = 64;
 
 // The longest name of one item that the file system takes, in host bytes.
 constexpr size_t kMaxOutputNameLength = 255;

@@ -400,6 +400,12 @@ TEST(SaverDataList, OutputNamesAreCheckedBeforeABuild) {
        false, "\"why?.scr\"", "cannot be used on Windows"},
       {"a Windows installer name ending in a dot", [](CSaverDataList& l) { l.SetWinInstallerFileName("Install."); },
        false, "\"Install.\"", "cannot be used on Windows"},
+      {"Windows names that only look like a port's",
+       [](CSaverDataList& l) {
+         l.SetWinFileName("COM0.scr");
+         l.SetWinInstallerFileName("lpt0.exe");
+       },
+       true, ""},
       {"Mac outputs hold what Windows cannot",
        [](CSaverDataList& l) {
          l.SetMacUniversalFileName("a:b?.saver");

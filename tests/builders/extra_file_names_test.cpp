@@ -165,7 +165,8 @@ TEST_F(ExtraFileNames, NamesThatDifferInCaseAreRefusedAndAFileListedTwiceGoesInO
 
 // Names that Windows cannot hold, or holds as another name, never reach a
 // Windows output: each is refused there before anything is built, naming
-// the file. The Mac outputs hold them, each under its own name.
+// the file. The Mac outputs hold them, each under its own name. Names that
+// only look like a device's go into every output.
 TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac) {
   const std::vector<std::string> names = {
       // Characters Windows refuses; DEL it takes, the control character not.
@@ -173,9 +174,22 @@ TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac
       // Names Windows would take for others.
       "x.txt.", "x.txt ",
       // Devices.
-      "CON", "con.txt", "COM1.txt", "lpt9", "Aux.tar.gz", "NUL .txt", "prn.",
+      "CON", "con.txt", "COM1.txt", "lpt9", "Aux.tar.gz", "NUL .txt", "prn.", "COM9.tar.gz", "Lpt1",
   };
+  // No device has these names: the ports count from 1.
+  const std::vector<std::string> held = {"COM0", "lpt0.txt", "CONSOLE", "Com10.txt", "nul_.txt", "AUXILIARY.tar.gz"};
   for (const Output& output : AllOutputs()) {
+    SetUp();
+    for (const std::string& name : held) AddExtra(AddFile(name, name));
+    const bool builds = output.build(*this);
+    EXPECT_TRUE(builds) << output.what << ": " << LastLog();
+    if (builds) {
+      const Packed packed = output.packed(*this);
+      for (const std::string& name : held) {
+        const auto own = packed.find(name);
+        EXPECT_TRUE(own != packed.end() && own->second == gbtest::ToBytes(name)) << output.what << ", " << name;
+      }
+    }
     if (output.windows) {
       for (const std::string& name : names) {
         SetUp();
@@ -207,10 +221,16 @@ TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac
 // Every name inside an extra folder, at every depth, must pass what the
 // name of an extra file passes, before anything is built: it has a Mac Roman
 // form (a name that is not UTF-8, or a decomposed letter, has none), and no
-// other name of its folder folds to the same. The Mac saver and installer
-// then hold the same whole tree; the Windows savers, which hold files only,
-// refuse the folder.
+// other name of its folder folds to the same. Its folders nest no deeper
+// than every output holds them (an installer that cannot install what its
+// saver holds holds less). The Mac saver and installer then hold the same
+// whole tree; the Windows savers, which hold files only, refuse the folder.
 TEST_F(ExtraFileNames, TheNamesInsideAnExtraFolderAreCheckedAsAnExtraFilesName) {
+  const auto nested = [](int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "d/";
+    return path;
+  };
   struct Case {
     const char* what;
     std::vector<std::string> files;  // below the folder, host names
@@ -226,6 +246,8 @@ TEST_F(ExtraFileNames, TheNamesInsideAnExtraFolderAreCheckedAsAnExtraFilesName) 
       {"E acute in both cases", {"\xC3\x89.txt", "\xC3\xA9.txt"}, "Two files would be named \"\x8E.txt\""},
       {"names that Windows cannot hold", {"a:b.txt", "sub/CON"}, ""},
       {"a tree that every Mac output holds", {"A.txt", "\xC3\xA9.txt", "sub/x.txt", "sub/deep/y.txt"}, ""},
+      {"folders nested as deep as the outputs hold them", {"x.txt", nested(64) + "y.txt"}, ""},
+      {"a folder nested deeper", {"x.txt", nested(65) + "y.txt"}, "/" + nested(65).substr(0, 129) + "\" lies too deep"},
   };
   for (const Output& output : AllOutputs()) {
     for (const Case& c : cases) {

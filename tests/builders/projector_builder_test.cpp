@@ -381,10 +381,16 @@ TEST_F(ProjectorBuild, HostileProjectsFailCleanly) {
 
 // What a projector cannot hold is refused before any projector is built:
 // names inside an extra folder that Mac Roman cannot hold or that fold into
-// one, and, where the Windows projector is built too, names that Windows
+// one, folders nested deeper than both projectors hold them, and, where the
+// Windows projector is built too, names that Windows
 // cannot hold, of a file, a file inside a folder or a window picture. The
 // Mac projectors hold what only Windows cannot.
 TEST_F(ProjectorBuild, NamesAProjectorCannotHoldAreRefusedBeforeAnythingIsBuilt) {
+  const auto nested = [](int levels) {
+    std::string path;
+    for (int i = 0; i < levels; ++i) path += "d/";
+    return path;
+  };
   const struct {
     const char* what;
     std::vector<std::string> files;  // host names below the project folder
@@ -401,6 +407,10 @@ TEST_F(ProjectorBuild, NamesAProjectorCannotHoldAreRefusedBeforeAnythingIsBuilt)
       {"E acute in both cases in a folder", {"Box/\xC3\x89.txt", "Box/\xC3\xA9.txt"}, "Box/", "",
        "Two files would be named \"\x8E.txt\" in the projector", false},
       {"a CJK name in a folder", {"Box/sub/\xE6\x97\xA5.txt"}, "Box/", "", "Box/sub/?.txt\" holds characters", false},
+      // The Windows projector's folder records nest 64 levels deep; the Mac
+      // projector holds no more than it.
+      {"folders nested 64 levels deep", {"Box/" + nested(64) + "x.txt"}, "Box/", "", "", true},
+      {"folders nested 65 levels deep", {"Box/" + nested(65) + "x.txt"}, "Box/", "", "/d\" lies too deep", false},
   };
   for (const auto& c : cases) {
     SetUp();
