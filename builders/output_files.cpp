@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "builders/archive_file.h"
