@@ -342,7 +342,8 @@ TEST_F(MainWindow, ThePagesReadTheirTextsWhole) {
   gbtest::MakeTempFolder(deep.substr(gbtest::TestRoot().size()));
   ASSERT_GT(deep.size(), 1200u);
   ASSERT_TRUE(gbtest::WriteFile(deep + "ReadMe.txt", "read me"));
-  const std::string name(2000, 'N');
+  // A name longer than 64 KiB: no length of a text is held in 16 bits.
+  const std::string name(70000, 'N');
   Type(FourCC("eSwf"), 1000, folder + "Demo.swf");
   Type(FourCC("eNam"), 1001, name);
   Type(FourCC("eRdm"), 1002, deep + "ReadMe.txt");
