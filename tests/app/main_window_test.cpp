@@ -332,6 +332,35 @@ TEST_F(MainWindow, AnItemChosenOnAPageIsThatItemThoughItReadsLikeAHeldOne) {
   EXPECT_EQ(Window().GetUndoStack().GetCount(), steps);
 }
 
+// Every project file that the demo and these tests hold, opened in the
+// window and saved unchanged, is saved to the same bytes: the pages store
+// nothing of their own. Two edits undone, or redone and undone again, give
+// the same bytes too.
+TEST_F(MainWindow, EveryProjectOpenedAndSavedUnchangedKeepsItsBytes) {
+  std::vector<std::string> projects;
+  for (const std::string& source :
+       {gbtest::SourceFolder() + "examples/demo/", gbtest::SourceFolder() + "tests/app/projects/"})
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+      if (entry.path().extension() == ".gmx") projects.push_back(entry.path().string());
+  ASSERT_GE(projects.size(), 3u);
+  for (const std::string& project : projects) {
+    const std::string name = std::filesystem::path(project).filename().string();
+    std::string path = apptest::CopyDemo("window-bytes-" + name);
+    path += name;
+    const std::string text = gbtest::ReadTextFile(project);
+    ASSERT_TRUE(gbtest::WriteFile(path, text));
+    ASSERT_TRUE(Window().OpenFile(PathOf(path))) << project;
+    ASSERT_TRUE(Command(kCommandSave));
+    EXPECT_EQ(gbtest::ReadTextFile(path), text) << project;
+    Change(1);
+    ASSERT_TRUE(Edit([](CSaverDataList& list) { list.GetRootItem()->SetFlashQuality(kFlashQualityLow); }));
+    for (UInt32 command : {kCommandUndo, kCommandUndo, kCommandSave, kCommandRedo, kCommandRedo, kCommandUndo,
+                           kCommandUndo, kCommandSave})
+      ASSERT_TRUE(Command(command));
+    EXPECT_EQ(gbtest::ReadTextFile(path), text) << project;
+  }
+}
+
 // The pages read every text whole, whatever its length: a path cut short
 // would name another item (a folder above the output folder, a ReadMe that
 // is not there).
