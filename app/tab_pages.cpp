@@ -287,26 +287,39 @@ bool CInstallerPage::OnCommand(UInt32 command, EventRef*) {
   CPathName chosen(nullptr);
   if (ChooseFile(0, chosen)) {
     ShowPath(*edit, chosen);
-    // Stored at once; what the page refuses is refused again, with its
-    // reason, when the project is saved or built.
-    static_cast<void>(ValidateAndStore(false));
+    // Stored at once, with what else the page shows differently.
+    Store(edit, chosen);
   }
   return true;
 }
 
 bool CInstallerPage::ValidateAndStore(bool) {
-  const CPathName readMe = PathOf(readMe_);
-  const CPathName licence = PathOf(licence_);
-  const CPathName picture = PathOf(picture_);
+  Store(nullptr, CPathName(nullptr));
+  return true;
+}
+
+void CInstallerPage::Store(const CEditText* chosenFor, const CPathName& chosen) {
   const CSaverDataList& current = List();
   // Only what the page shows differently is stored: a file kept in the
-  // project while it is switched off stays as it is.
-  const bool newReadMe = !readMe.IsSamePath(ShownFile(current.GetInstallerHasReadMe(), current.GetInstallerReadMe()));
-  const bool newLicence =
-      !licence.IsSamePath(ShownFile(current.GetInstallerHasLicense(), current.GetInstallerLicense()));
+  // project while it is switched off stays as it is. A typed text is the
+  // file the project holds when it reads alike; a file chosen in the dialog
+  // is that file, also where the project holds a path of its file that
+  // reads alike ("?.txt" for a "日.txt" that Mac Roman cannot hold).
+  auto shown = [&](CEditText& edit, bool has, const CPathName& held, CPathName& path) {
+    const CPathName kept = ShownFile(has, held);
+    if (&edit != chosenFor) {
+      path = PathOf(edit);
+      return !path.IsSamePath(kept);
+    }
+    path = chosen;
+    return !path.IsSamePath(kept) || !path.HasSameWrittenForm(kept);
+  };
+  CPathName readMe(nullptr), licence(nullptr), picture(nullptr);
+  const bool newReadMe = shown(readMe_, current.GetInstallerHasReadMe(), current.GetInstallerReadMe(), readMe);
+  const bool newLicence = shown(licence_, current.GetInstallerHasLicense(), current.GetInstallerLicense(), licence);
   const bool newPicture =
-      !picture.IsSamePath(ShownFile(current.GetInstallerHasCustomPic(), current.GetInstallerCustomPic()));
-  if (!newReadMe && !newLicence && !newPicture) return true;
+      shown(picture_, current.GetInstallerHasCustomPic(), current.GetInstallerCustomPic(), picture);
+  if (!newReadMe && !newLicence && !newPicture) return;
   Edit([&](CSaverDataList& list) {
     if (newReadMe) {
       list.SetInstallerReadMe(readMe);
@@ -321,7 +334,6 @@ bool CInstallerPage::ValidateAndStore(bool) {
       list.SetInstallerHasCustomPic(!picture.IsEmpty());
     }
   });
-  return true;
 }
 
 void CInstallerPage::Reload() {
@@ -357,8 +369,13 @@ bool COutputPage::OnCommand(UInt32 command, EventRef*) {
   CPathName chosen(nullptr);
   if (dialog.Run(main_.GetWindowRef(), chosen)) {
     ShowPath(folder_, chosen);
-    // Stored at once; the page takes every folder.
-    static_cast<void>(ValidateAndStore(false));
+    // Stored at once; the page takes every folder. The folder chosen is
+    // that folder, also where the project holds a path of its folder that
+    // reads alike (see CInstallerPage::Store).
+    if (!chosen.IsEmpty()) chosen.AddTrailingSlash();
+    const CPathName& held = List().GetOutputFolder();
+    if (!chosen.IsSamePath(held) || !chosen.HasSameWrittenForm(held))
+      Edit([&](CSaverDataList& list) { list.SetOutputFolder(chosen); });
   }
   return true;
 }
@@ -366,6 +383,7 @@ bool COutputPage::OnCommand(UInt32 command, EventRef*) {
 bool COutputPage::ValidateAndStore(bool) {
   CPathName folder = PathOf(folder_);
   if (!folder.IsEmpty()) folder.AddTrailingSlash();
+  // A typed text is the folder the project holds when it reads alike.
   if (!folder.IsSamePath(List().GetOutputFolder()))
     Edit([&](CSaverDataList& list) { list.SetOutputFolder(folder); });
   return true;

@@ -109,6 +109,10 @@ class CInstallerPage : public CTabPage {
   void Reload() override;
 
  private:
+  // Stores what the page shows differently from the list (one edit);
+  // `chosen` is the file just chosen for the control `chosenFor`, if any.
+  void Store(const CEditText* chosenFor, const CPathName& chosen);
+
   CEditText readMe_, licence_, picture_;
   CPushButton chooseReadMe_, chooseLicence_, choosePicture_;
 };

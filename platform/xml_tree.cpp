@@ -176,6 +176,50 @@ size_t FindBadUtf8(std::string_view text) {
   return std::string_view::npos;
 }
 
+// The characters of an XML declaration in EBCDIC, as ASCII: the letters,
+// digits and marks that every EBCDIC code page holds at the same places;
+// any other byte becomes 0x01, which no declaration holds.
+char EbcdicDeclarationCharacter(u8 byte) {
+  if (byte >= 0x81 && byte <= 0x89) return char('a' + (byte - 0x81));
+  if (byte >= 0x91 && byte <= 0x99) return char('j' + (byte - 0x91));
+  if (byte >= 0xA2 && byte <= 0xA9) return char('s' + (byte - 0xA2));
+  if (byte >= 0xC1 && byte <= 0xC9) return char('A' + (byte - 0xC1));
+  if (byte >= 0xD1 && byte <= 0xD9) return char('J' + (byte - 0xD1));
+  if (byte >= 0xE2 && byte <= 0xE9) return char('S' + (byte - 0xE2));
+  if (byte >= 0xF0 && byte <= 0xF9) return char('0' + (byte - 0xF0));
+  switch (byte) {
+    case 0x40: return ' ';
+    case 0x05: return '\t';
+    case 0x0D: return '\r';
+    case 0x15:
+    case 0x25: return '\n';
+    case 0x4B: return '.';
+    case 0x4C: return '<';
+    case 0x60: return '-';
+    case 0x6D: return '_';
+    case 0x6E: return '>';
+    case 0x6F: return '?';
+    case 0x7D: return '\'';
+    case 0x7E: return '=';
+    case 0x7F: return '"';
+    default: return '\x01';
+  }
+}
+
+// The encoding an EBCDIC document (one that begins "<?xm" in EBCDIC) names
+// in its declaration, or "EBCDIC" when it names none that can be made out.
+std::string EbcdicEncodingName(std::string_view data) {
+  constexpr size_t kMaxDeclaration = 512;
+  std::string declaration;
+  for (size_t i = 0; i < data.size() && i < kMaxDeclaration; ++i) {
+    declaration += EbcdicDeclarationCharacter(u8(data[i]));
+    if (declaration.size() >= 2 && declaration.compare(declaration.size() - 2, 2, "?>") == 0) break;
+  }
+  std::string name, message;
+  if (!ReadDeclaredEncoding(declaration, &name, &message) || name.empty()) return "EBCDIC";
+  return name;
+}
+
 // UTF-16 in the given byte order as UTF-8; false, with the message, for an
 // odd length or a surrogate without its other half.
 [[nodiscard]] bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string* out, std::string* message) {
@@ -219,6 +263,10 @@ size_t FindBadUtf8(std::string_view text) {
              starts(std::string_view("\x00\x00\x00<", 4)) || starts(std::string_view("<\x00\x00\x00", 4))) {
     error->encoding = "UTF-32";
     error->message = "the document is in UTF-32, an encoding the reader does not read";
+    return false;
+  } else if (starts("\x4C\x6F\xA7\x94")) {  // "<?xm" in EBCDIC
+    error->encoding = EbcdicEncodingName(data);
+    error->message = "the document is in the encoding \"" + error->encoding + "\", which the reader does not read";
     return false;
   } else if (starts("\xFE\xFF")) {
     marked = Encoding::kUtf16Be, mark = 2;

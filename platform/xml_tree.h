@@ -18,7 +18,9 @@
 // or as declared).
 // Bytes that are not what the document declares, a declaration that its
 // byte-order mark contradicts, and any other encoding are refused; the error
-// names an encoding the parser does not read.
+// names an encoding the parser does not read (a document whose first bytes
+// show UTF-32 is "UTF-32"; one whose first bytes show EBCDIC is in the
+// encoding its declaration names, or "EBCDIC").
 //
 // The short root `<xml version="1.0">` that the system's own documents begin
 // with is an ordinary element here. Documents over a size, nesting depth or

@@ -281,6 +281,86 @@ TEST_F(MainWindow, UndoAndRedoKeepTheTextsTheFileWrote) {
   EXPECT_EQ(gbtest::ReadTextFile(folder + "Unheld.gmx"), changed);
 }
 
+// A file or folder chosen in a page's dialog is that item, also where the
+// project holds a path that reads alike because its file wrote characters
+// Mac Roman cannot hold ("?.txt" in place of "日.txt"); a text typed that
+// reads alike is the item the project holds. An edit of such a path is
+// undone back to the text its file wrote.
+TEST_F(MainWindow, AnItemChosenOnAPageIsThatItemThoughItReadsLikeAHeldOne) {
+  const std::string folder = apptest::CopyDemo("chosen-alike");
+  const std::string sun = "\xE6\x97\xA5";  // one CJK character, UTF-8
+  std::string text = gbtest::ReadTextFile(folder + "Demo.gmx");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"installer_readme=\"ReadMe.txt\"",
+                                                                     "installer_readme=\"" + sun + ".txt\""},
+                                 {"installer_custom_pic=\"Picture.png\"", "installer_custom_pic=\"" + sun + ".png\""},
+                                 {"output_folder=\"output/\"", "output_folder=\"" + sun + "/\""}})
+    text.replace(text.find(from), from.size(), to);
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Alike.gmx", text));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "?.txt", "read me"));
+  gbtest::MakeTempFolder(folder.substr(gbtest::TestRoot().size()) + "?");
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Alike.gmx")));
+
+  // Typed alike, or stored again: the texts the file wrote stay.
+  Type(FourCC("eSpl"), 1002, folder + "?.png");
+  ASSERT_TRUE(Window().ValidateAndStore(false));
+  ASSERT_TRUE(Command(kCommandSave));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Alike.gmx"), text);
+
+  // An edit of a held path, undone, gives the file's text back.
+  Type(FourCC("eSpl"), 1002, folder + "Picture.png");
+  ASSERT_TRUE(Window().ValidateAndStore(false));
+  ASSERT_TRUE(Command(kCommandUndo));
+  ASSERT_TRUE(Command(kCommandSave));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Alike.gmx"), text);
+
+  ASSERT_TRUE(plat::ClickControl(Window().GetTabs().GetControlRef(), 3));
+  CFileDialog::QueueAnswer(PathOf(folder + "?.txt"));
+  ASSERT_TRUE(plat::ClickControl(Find(FourCC("bRdm"), 1002)));
+  ASSERT_TRUE(plat::ClickControl(Window().GetTabs().GetControlRef(), 4));
+  CFileDialog::QueueAnswer(PathOf(folder + "?/"));
+  ASSERT_TRUE(plat::ClickControl(Find(FourCC("bOut"), 1003)));
+  ASSERT_TRUE(Command(kCommandSave));
+  const std::string saved = gbtest::ReadTextFile(folder + "Alike.gmx");
+  EXPECT_NE(saved.find("installer_readme=\"" + folder + "?.txt\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("output_folder=\"" + folder + "?/\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("installer_custom_pic=\"" + sun + ".png\""), std::string::npos) << saved;
+  EXPECT_EQ(saved.find(sun + ".txt"), std::string::npos) << saved;
+  // Chosen again, the same items change nothing.
+  const int steps = Window().GetUndoStack().GetCount();
+  CFileDialog::QueueAnswer(PathOf(folder + "?/"));
+  ASSERT_TRUE(plat::ClickControl(Find(FourCC("bOut"), 1003)));
+  EXPECT_EQ(Window().GetUndoStack().GetCount(), steps);
+}
+
+// Every project file that the demo and these tests hold, opened in the
+// window and saved unchanged, is saved to the same bytes: the pages store
+// nothing of their own. Two edits undone, or redone and undone again, give
+// the same bytes too.
+TEST_F(MainWindow, EveryProjectOpenedAndSavedUnchangedKeepsItsBytes) {
+  std::vector<std::string> projects;
+  for (const std::string& source :
+       {gbtest::SourceFolder() + "examples/demo/", gbtest::SourceFolder() + "tests/app/projects/"})
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+      if (entry.path().extension() == ".gmx") projects.push_back(entry.path().string());
+  ASSERT_GE(projects.size(), 3u);
+  for (const std::string& project : projects) {
+    const std::string name = std::filesystem::path(project).filename().string();
+    std::string path = apptest::CopyDemo("window-bytes-" + name);
+    path += name;
+    const std::string text = gbtest::ReadTextFile(project);
+    ASSERT_TRUE(gbtest::WriteFile(path, text));
+    ASSERT_TRUE(Window().OpenFile(PathOf(path))) << project;
+    ASSERT_TRUE(Command(kCommandSave));
+    EXPECT_EQ(gbtest::ReadTextFile(path), text) << project;
+    Change(1);
+    ASSERT_TRUE(Edit([](CSaverDataList& list) { list.GetRootItem()->SetFlashQuality(kFlashQualityLow); }));
+    for (UInt32 command : {kCommandUndo, kCommandUndo, kCommandSave, kCommandRedo, kCommandRedo, kCommandUndo,
+                           kCommandUndo, kCommandSave})
+      ASSERT_TRUE(Command(command));
+    EXPECT_EQ(gbtest::ReadTextFile(path), text) << project;
+  }
+}
+
 // The pages read every text whole, whatever its length: a path cut short
 // would name another item (a folder above the output folder, a ReadMe that
 // is not there).
@@ -291,7 +371,8 @@ TEST_F(MainWindow, ThePagesReadTheirTextsWhole) {
   gbtest::MakeTempFolder(deep.substr(gbtest::TestRoot().size()));
   ASSERT_GT(deep.size(), 1200u);
   ASSERT_TRUE(gbtest::WriteFile(deep + "ReadMe.txt", "read me"));
-  const std::string name(2000, 'N');
+  // A name longer than 64 KiB: no length of a text is held in 16 bits.
+  const std::string name(70000, 'N');
   Type(FourCC("eSwf"), 1000, folder + "Demo.swf");
   Type(FourCC("eNam"), 1001, name);
   Type(FourCC("eRdm"), 1002, deep + "ReadMe.txt");

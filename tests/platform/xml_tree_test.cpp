@@ -1,6 +1,7 @@
 #include "platform/xml_tree.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <string>
 
@@ -123,6 +124,27 @@ std::string Utf16(const std::string& latin1, bool bigEndian) {
   return out;
 }
 
+// An ASCII text in EBCDIC (IBM037): letters, digits, blank and the marks
+// of markup; anything else becomes EBCDIC's substitute character.
+std::string Ebcdic(const std::string& ascii) {
+  static const std::string marks = " .<-_>?'=\"/\n";
+  static const std::string ebcdicMarks = "\x40\x4B\x4C\x60\x6D\x6E\x6F\x7D\x7E\x7F\x61\x25";
+  std::string out;
+  for (char c : ascii) {
+    if (std::isalpha(static_cast<unsigned char>(c))) {
+      const int letter = std::tolower(static_cast<unsigned char>(c)) - 'a';
+      const int base = letter < 9 ? 0x81 : letter < 18 ? 0x91 - 9 : 0xA2 - 18;
+      out += char(base + letter + (std::isupper(static_cast<unsigned char>(c)) ? 0x40 : 0));
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      out += char(0xF0 + (c - '0'));
+    } else {
+      const size_t mark = marks.find(c);
+      out += mark == std::string::npos ? '\x3F' : ebcdicMarks[mark];
+    }
+  }
+  return out;
+}
+
 // A document that names its encoding is read in it and handed on as UTF-8;
 // one that names none is handed on byte for byte, as before.
 TEST(XmlTree, ReadsTheEncodingADocumentNames) {
@@ -187,6 +209,10 @@ TEST(XmlTree, RefusesEncodingsItDoesNotReadAndBytesThatAreNotWhatTheDocumentSays
       {"windows-1252", "<?xml version='1.0' encoding='windows-1252'?>" + root, "windows-1252", "windows-1252"},
       {"UTF-32 by its mark", std::string("\xFF\xFE\0\0<\0\0\0r\0\0\0/\0\0\0>\0\0\0", 20), "UTF-32", "UTF-32"},
       {"UTF-32 without a mark", std::string("<\0\0\0r\0\0\0/\0\0\0>\0\0\0", 16), "UTF-32", "UTF-32"},
+      {"EBCDIC, named", Ebcdic("<?xml version='1.0' encoding=\"IBM037\"?>\n" + root), "IBM037", "\"IBM037\""},
+      {"EBCDIC, named in another case", Ebcdic("<?xml version=\"1.0\" encoding=\"ebcdic-cp-us\" ?>" + root),
+       "ebcdic-cp-us", "ebcdic-cp-us"},
+      {"EBCDIC, no name", Ebcdic("<?xml version=\"1.0\"?>" + root), "EBCDIC", "\"EBCDIC\""},
       {"a UTF-8 document that is not", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"caf\xE9\"/>", "",
        "line 2: the document is not valid UTF-8"},
       {"a mark of UTF-8 on other bytes, declared", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n\xE9",
