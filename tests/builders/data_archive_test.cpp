@@ -250,15 +250,19 @@ TEST_F(ArchiveFixture, AFolderRecordHoldsEveryItemOrIsRefused) {
       {"\xC3\x81.txt", noErr, ""},  // A acute: Mac Roman holds it
       {"sub/X.txt", noErr, ""},
   };
-  for (const auto& c : cases) {
-    ASSERT_TRUE(gbtest::WriteFile(tree + c.file, "x"));
+  // Packs the folder behind an engine; the failure the writer gives, if any.
+  const auto packTree = [&](CDataArchiveWriter& writer) {
     ASSERT_TRUE(gbtest::WriteFile(archive_, host_));
-    CDataArchiveWriter writer;
     ASSERT_TRUE(writer.Open(CPathName(archive_)));
     writer.Add(new CDataArchiveItem(), true);
     auto* folder = new CDataArchiveFolderItem();
     folder->SetPath(CPathName(tree));
     writer.Add(folder, true);
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(gbtest::WriteFile(tree + c.file, "x"));
+    CDataArchiveWriter writer;
+    packTree(writer);
     EXPECT_EQ(writer.Close(), c.error == noErr) << c.file;
     EXPECT_EQ(writer.GetFailure().error, c.error) << c.file;
     EXPECT_EQ(writer.GetFailure().path.GetString(), c.named) << c.file;
@@ -268,13 +272,8 @@ TEST_F(ArchiveFixture, AFolderRecordHoldsEveryItemOrIsRefused) {
   }
   // "sub/x.txt" beside "sub/X.txt": one name on the systems that read the archive.
   ASSERT_TRUE(gbtest::WriteFile(tree + "sub/x.txt", "x"));
-  ASSERT_TRUE(gbtest::WriteFile(archive_, host_));
   CDataArchiveWriter writer;
-  ASSERT_TRUE(writer.Open(CPathName(archive_)));
-  writer.Add(new CDataArchiveItem(), true);
-  auto* folder = new CDataArchiveFolderItem();
-  folder->SetPath(CPathName(tree));
-  writer.Add(folder, true);
+  packTree(writer);
   EXPECT_FALSE(writer.Close());
   EXPECT_EQ(writer.GetFailure().error, dupFNErr);
 }
