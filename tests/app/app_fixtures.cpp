@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "app/app_preferences.h"
@@ -25,6 +26,16 @@
 extern char** environ;
 
 namespace apptest {
+
+std::vector<std::string> SourceProjectFiles() {
+  std::vector<std::string> projects;
+  for (const std::string& source :
+       {gbtest::SourceFolder() + "examples/demo/", gbtest::SourceFolder() + "tests/app/projects/"})
+    for (const auto& entry : std::filesystem::directory_iterator(source))
+      if (entry.path().extension() == ".gmx") projects.push_back(entry.path().string());
+  std::sort(projects.begin(), projects.end());
+  return projects;
+}
 
 std::string CopyDemo(const std::string& name) {
   // A folder of the test's own: a run of several tests in one process must

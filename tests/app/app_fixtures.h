@@ -17,6 +17,9 @@ namespace apptest {
 // path ending in "/".
 std::string CopyDemo(const std::string& name);
 
+// Every project file (".gmx") that the demo and these tests hold, host paths.
+std::vector<std::string> SourceProjectFiles();
+
 // The path as the application holds it.
 CPathName PathOf(const std::string& hostPath);
 

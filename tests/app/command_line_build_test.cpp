@@ -29,6 +29,24 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   return names;
 }
 
+// A program that builds a project file: the application's own, or a tool of
+// the build tree.
+struct BuildProgram {
+  const char* what;
+  bool legacy;       // gb_build_legacy, which reads the first-generation elements
+  const char* tool;  // "" for the application's program
+};
+const BuildProgram kProjectPrograms[] = {{"glimmerbox --build", false, ""},
+                                         {"gb_build_project", false, "gb_build_project"}};
+const BuildProgram kEveryProgram[] = {kProjectPrograms[0], kProjectPrograms[1],
+                                      {"gb_build_legacy", true, "gb_build_legacy"}};
+
+// Builds a second-generation project with one of the programs that read it.
+apptest::ProgramRun BuildWith(const BuildProgram& program, const std::string& project, const std::string& root) {
+  return program.tool[0] ? apptest::RunTool(program.tool, {project}, root)
+                         : apptest::RunProgram({"--build", project}, root);
+}
+
 int SnapshotFiles(const std::string& root) {
   int count = 0;
   const std::string folder = root + "tmp/TemporaryItems-" + std::to_string(getuid()) + "/" + kAppWorkFolderName;
@@ -115,13 +133,7 @@ TEST(CommandLineBuild, ANameThatMacRomanCannotHoldOrNoNameIsRefusedByEveryProgra
       {"no name", "", "", false},
       {"a letter of Mac Roman", "\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9", true},
   };
-  const struct {
-    const char* what;
-    bool legacy;  // the first-generation element, built by gb_build_legacy
-    const char* tool;
-  } programs[] = {{"glimmerbox --build", false, ""}, {"gb_build_project", false, "gb_build_project"},
-                  {"gb_build_legacy", true, "gb_build_legacy"}};
-  for (const auto& program : programs) {
+  for (const BuildProgram& program : kEveryProgram) {  // gb_build_legacy: the first-generation element
     for (const auto& n : names) {
       const std::string trace = std::string(program.what) + ", " + n.what;
       const std::string demo = apptest::CopyDemo(std::string("names-") + program.tool + "-" + n.what);
@@ -135,8 +147,7 @@ TEST(CommandLineBuild, ANameThatMacRomanCannotHoldOrNoNameIsRefusedByEveryProgra
         run = apptest::RunTool(program.tool, {project, output}, root);
       } else {
         ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", Renamed(gbtest::ReadTextFile(demo + "Demo.gmx"), n.name)));
-        run = program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
-                              : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+        run = BuildWith(program, demo + "Demo.gmx", root);
       }
       const std::string saver = output + n.shown + ".saver";
       if (n.builds) {
@@ -172,11 +183,7 @@ std::string Changed(std::string project, const std::vector<std::pair<std::string
 // bytes would end), and the ReadMe goes into the installer. A folder whose
 // path the system cannot take is refused with a message naming it whole.
 TEST(CommandLineBuild, LongPathsAreUsedWhole) {
-  const struct {
-    const char* what;
-    const char* tool;
-  } programs[] = {{"glimmerbox --build", ""}, {"gb_build_project", "gb_build_project"}};
-  for (const auto& program : programs) {
+  for (const BuildProgram& program : kProjectPrograms) {
     const std::string demo = apptest::CopyDemo(std::string("long-paths-") + program.tool);
     const std::string root = gbtest::MakeTempFolder(std::string("long-paths-home-") + program.tool);
     // A folder whose first 1,023 bytes end in a separator, and one below it.
@@ -194,8 +201,7 @@ TEST(CommandLineBuild, LongPathsAreUsedWhole) {
                 {{"output_folder=\"output/\"", "output_folder=\"" + folder + "\""},
                  {"installer_readme=\"ReadMe.txt\"", "installer_readme=\"" + folder + "ReadMe.txt\""}});
     ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
-    apptest::ProgramRun run = program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
-                                              : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+    apptest::ProgramRun run = BuildWith(program, demo + "Demo.gmx", root);
     EXPECT_EQ(run.status, 0) << program.what << "\n" << run.out << run.err;
     for (const char* output : kOutputs)
       EXPECT_TRUE(gbtest::FileExists(folder + output)) << program.what << ", " << output;
@@ -209,8 +215,7 @@ TEST(CommandLineBuild, LongPathsAreUsedWhole) {
     while (tooLong.size() < 4200) tooLong += std::string(200, 'h') + "/";
     ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", Changed(project, {{"output_folder=\"" + folder + "\"",
                                                                         "output_folder=\"" + tooLong + "\""}})));
-    run = program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
-                          : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+    run = BuildWith(program, demo + "Demo.gmx", root);
     EXPECT_EQ(run.status, 1) << program.what << "\n" << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(tooLong), std::string::npos) << program.what << "\n" << run.out << run.err;
     EXPECT_EQ(FolderEntries(demo + std::string(200, 'h')), std::vector<std::string>{}) << program.what;
@@ -228,13 +233,7 @@ TEST(CommandLineBuild, AMovieThatDoesNotOpenIsRefusedByEveryProgram) {
   } movies[] = {{"a volume that is not mounted", "/Volumes/Show/intro.swf",
                  "The file \"/Volumes/Show/intro.swf\" cannot be found."},
                 {"an LZMA movie", "lzma.swf", "lzma.swf\" is not a Flash movie."}};
-  const struct {
-    const char* what;
-    bool legacy;  // a projector project, built by gb_build_legacy
-    const char* tool;
-  } programs[] = {{"glimmerbox --build", false, ""}, {"gb_build_project", false, "gb_build_project"},
-                  {"gb_build_legacy", true, "gb_build_legacy"}};
-  for (const auto& program : programs) {
+  for (const BuildProgram& program : kEveryProgram) {  // gb_build_legacy: a projector project
     for (const auto& m : movies) {
       const std::string trace = std::string(program.what) + ", " + m.what;
       const std::string demo = apptest::CopyDemo(std::string("movies-") + program.tool + "-" + m.what);
@@ -248,8 +247,7 @@ TEST(CommandLineBuild, AMovieThatDoesNotOpenIsRefusedByEveryProgram) {
         project = Changed(project, {{"<flash_saver_datalist", "<flash_projector_datalist"},
                                     {"</flash_saver_datalist>", "</flash_projector_datalist>"}});
       ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
-      const apptest::ProgramRun run = program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
-                                                      : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+      const apptest::ProgramRun run = BuildWith(program, demo + "Demo.gmx", root);
       EXPECT_EQ(run.status, 1) << trace << "\n" << run.out << run.err;
       EXPECT_NE((run.out + run.err).find(m.refusal), std::string::npos) << trace << "\n" << run.out << run.err;
       EXPECT_TRUE(FolderEntries(demo + "output/").empty()) << trace;
@@ -263,11 +261,7 @@ TEST(CommandLineBuild, AMovieThatDoesNotOpenIsRefusedByEveryProgram) {
 // when a file of that name is there. A project in an encoding no reader
 // reads is refused, the encoding named, and nothing is built.
 TEST(CommandLineBuild, EveryProgramReadsAProjectInTheEncodingItNames) {
-  const struct {
-    const char* what;
-    const char* tool;
-  } programs[] = {{"glimmerbox --build", ""}, {"gb_build_project", "gb_build_project"}};
-  for (const auto& program : programs) {
+  for (const BuildProgram& program : kProjectPrograms) {
     const std::string demo = apptest::CopyDemo(std::string("encoding-") + program.tool);
     const std::string root = gbtest::MakeTempFolder(std::string("encoding-home-") + program.tool);
     ASSERT_TRUE(gbtest::WriteFile(demo + "\xC3\xA9.txt", "e acute"));
@@ -280,8 +274,7 @@ TEST(CommandLineBuild, EveryProgramReadsAProjectInTheEncodingItNames) {
     project.replace(0, declaration.size(), "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
     ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
     auto run = [&] {
-      return program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
-                             : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+      return BuildWith(program, demo + "Demo.gmx", root);
     };
     apptest::ProgramRun built = run();
     EXPECT_EQ(built.status, 0) << program.what << "\n" << built.out << built.err;

@@ -337,11 +337,7 @@ TEST_F(MainWindow, AnItemChosenOnAPageIsThatItemThoughItReadsLikeAHeldOne) {
 // nothing of their own. Two edits undone, or redone and undone again, give
 // the same bytes too.
 TEST_F(MainWindow, EveryProjectOpenedAndSavedUnchangedKeepsItsBytes) {
-  std::vector<std::string> projects;
-  for (const std::string& source :
-       {gbtest::SourceFolder() + "examples/demo/", gbtest::SourceFolder() + "tests/app/projects/"})
-    for (const auto& entry : std::filesystem::directory_iterator(source))
-      if (entry.path().extension() == ".gmx") projects.push_back(entry.path().string());
+  const std::vector<std::string> projects = apptest::SourceProjectFiles();
   ASSERT_GE(projects.size(), 3u);
   for (const std::string& project : projects) {
     const std::string name = std::filesystem::path(project).filename().string();

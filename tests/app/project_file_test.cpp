@@ -231,11 +231,7 @@ TEST(ProjectFile, ARealQuestionMarkIsNoLostCharacter) {
 // texts that Mac Roman cannot hold stay as they were written, and files that
 // are missing or on a volume that is not there stay named.
 TEST(ProjectFile, AProjectOpenedAndSavedUnchangedKeepsItsBytes) {
-  std::vector<std::string> projects;
-  for (const std::string& source :
-       {gbtest::SourceFolder() + "examples/demo/", gbtest::SourceFolder() + "tests/app/projects/"})
-    for (const auto& entry : std::filesystem::directory_iterator(source))
-      if (entry.path().extension() == ".gmx") projects.push_back(entry.path().string());
+  const std::vector<std::string> projects = apptest::SourceProjectFiles();
   ASSERT_GE(projects.size(), 2u);
   for (const std::string& project : projects) {
     const std::string folder = apptest::CopyDemo("project-bytes-" + std::filesystem::path(project).stem().string());
