@@ -8,10 +8,11 @@
 // them are padding), and DefineFont2's code table where its offset points,
 // behind the last outline. A font whose offsets disagree with that (glyphs
 // that share or overlap bytes, lie out of order or outside the body, a
-// glyph count the body cannot hold), or whose parts the body cuts short, is
-// kept by the tag loop as its raw bytes. Both fonts recompute their offsets
-// when written, DefineFont2's 4 bytes wide when any offset (the code-table
-// offset included) would not fit 2 bytes. DefineFont's offsets are 2 bytes
+// glyph count the body cannot hold), or whose parts the body cuts short
+// (as a DefineFontInfo's last wide code cut in half), is kept by the tag
+// loop as its raw bytes. Both fonts recompute their offsets when written,
+// DefineFont2's 4 bytes wide when any offset (the code-table offset
+// included) would not fit 2 bytes. DefineFont's offsets are 2 bytes
 // wide: a DefineFont read from a movie whose outlines, written with the
 // widths of the bit-count rule, would start a glyph beyond what they reach
 // is kept as its raw bytes, and one built by code that cannot hold its

@@ -165,8 +165,9 @@ u32 CSwfSoundStreamHead::Read(CSwfReader& reader) {
   m_streamFormat = reader.ReadU8();
   m_sampleCount = reader.ReadU16();
   m_latencySeek = 0;
-  if (GetCompression() == kSwfSoundMp3 && reader.GetRemaining() >= 2)
-    m_latencySeek = s16(reader.ReadU16());
+  // An MP3 head may carry its latency seek; one byte of it is a seek the
+  // body cuts short.
+  if (GetCompression() == kSwfSoundMp3 && reader.GetRemaining() > 0) m_latencySeek = s16(reader.ReadU16());
   return reader.GetPosition() - start;
 }
 

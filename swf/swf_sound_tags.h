@@ -131,7 +131,8 @@ class CSwfStartSound : public CSwfCharacterTag {
 class CSwfSoundStreamHead : public CSwfCharacterTag {
  public:
   // Playback format, stream format and sample count; an MP3 stream's
-  // latency seek follows when the body holds it.
+  // latency seek follows when the body holds it (a body that holds one
+  // byte of it is kept by the tag loop as its bytes).
   u32 Read(CSwfReader& reader) override;
   // The low 4 bits of the playback format, the stream format, the sample
   // count, and for an MP3 stream its latency seek (the layout requires it).

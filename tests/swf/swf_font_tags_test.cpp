@@ -590,6 +590,9 @@ TEST(SwfFontTags, PartsTheBodyCutsShortKeepTheFontAsItsBytes) {
       {"DefineFont2, a kerning count larger than its pairs", 48, moreKerning},
       {"DefineFont2, its last kerning pair cut", 48, cut(twoPairs, 2)},
       {"DefineFont, its last outline cut", 10, cut(font, 1)},
+      {"DefineFont, one byte of its offset table", 10, Bytes({1, 0, 4})},
+      {"DefineFontInfo, a wide code cut in half", 13, Bytes({3, 0, 1, 'V', 0x01, 0x41, 0, 0x2D})},
+      {"DefineFontInfo2, a wide code cut in half", 62, Bytes({3, 0, 1, 'V', 0x01, 2, 0x41})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

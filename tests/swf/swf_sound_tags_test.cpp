@@ -168,6 +168,7 @@ TEST(SwfSoundTags, ShortTagsAreKeptAsTheirBytes) {
       {15, Bytes({1, 0, 0x07, 1, 0})},
       {17, Bytes({1, 0, 2, 0, 0x08, 50})},
       {18, Bytes({0x0E, 0x20})},  // MP3 without a sample count or latency
+      {18, Bytes({0x0E, 0x2E, 0x40, 0x02, 0xFD})},  // MP3 with half its latency seek
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.code);
