@@ -18,53 +18,9 @@
 #include "tests/swf/swf_test_movies.h"
 
 using swftest::RawTag;
+using Bits = swftest::HandBits;
 
 namespace {
-
-// Bit fields packed most significant bit first, by hand, so that the
-// movies do not depend on the writer under test.
-class Bits {
- public:
-  void Put(u32 value, u32 count) {
-    for (u32 i = count; i-- > 0;) {
-      if (used_ == 8) Close();
-      if ((value >> i) & 1) partial_ |= u8(0x80 >> used_);
-      ++used_;
-    }
-  }
-  void Byte(u8 value) {
-    Close();
-    bytes_.push_back(value);
-  }
-  void Word(u16 value) {
-    Byte(u8(value));
-    Byte(u8(value >> 8));
-  }
-  void Quad(u32 value) {
-    Word(u16(value));
-    Word(u16(value >> 16));
-  }
-  void Text(const std::string& text) {
-    for (char c : text) Byte(u8(c));
-    Byte(0);
-  }
-  // The next field starts on a byte.
-  void Align() { Close(); }
-  std::vector<u8> Take() {
-    Close();
-    return std::move(bytes_);
-  }
-
- private:
-  void Close() {
-    if (used_) bytes_.push_back(partial_);
-    partial_ = 0;
-    used_ = 0;
-  }
-  std::vector<u8> bytes_;
-  u8 partial_ = 0;
-  u32 used_ = 0;
-};
 
 class MovieMaker {
  public:

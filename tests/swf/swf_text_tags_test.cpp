@@ -347,34 +347,6 @@ TEST(SwfTextTags, HostileBodiesReadWithinTheBodyAndRewriteStably) {
 
 namespace {
 
-// Bit fields packed most significant bit first, by hand (up to 64 bits a
-// field, a signed value as its two's complement), so that the bodies do not
-// depend on the writer under test.
-class BitPacker {
- public:
-  void Put(u64 value, u32 count) {
-    for (u32 i = count; i-- > 0;) {
-      if (used_ == 8) Close();
-      if (i < 64 && ((value >> i) & 1)) partial_ = u8(partial_ | (0x80 >> used_));
-      ++used_;
-    }
-  }
-  std::vector<u8> Take() {
-    Close();
-    return std::move(bytes_);
-  }
-
- private:
-  void Close() {
-    if (used_) bytes_.push_back(partial_);
-    partial_ = 0;
-    used_ = 0;
-  }
-  std::vector<u8> bytes_;
-  u8 partial_ = 0;
-  u32 used_ = 0;
-};
-
 struct WideEntry {
   u64 index;
   s64 advance;
@@ -383,7 +355,7 @@ struct WideEntry {
 // A static text of one style record (font 1, height 200) and one glyph
 // record of the entries in the given widths.
 std::vector<u8> WideText(u8 glyphBits, u8 advanceBits, const std::vector<WideEntry>& entries) {
-  BitPacker bits;
+  swftest::HandBits bits;
   for (const WideEntry& entry : entries) {
     bits.Put(entry.index, glyphBits);
     bits.Put(u64(entry.advance), advanceBits);
