@@ -163,6 +163,26 @@ TEST(SwfBitWriter, WritesRecordsAndPatchesOnlyWrittenBytes) {
   EXPECT_EQ(writer.GetStripSound(), 1);
 }
 
+namespace {
+
+// The bytes hold the bits given, first bit first, and nothing more.
+::testing::AssertionResult HoldsBits(const std::vector<u8>& bytes, const std::vector<int>& expected) {
+  if (bytes.size() != (expected.size() + 7) / 8)
+    return ::testing::AssertionFailure() << bytes.size() << " bytes for " << expected.size() << " bits";
+  for (size_t i = 0; i < expected.size(); ++i)
+    if (((bytes[i / 8] >> (7 - i % 8)) & 1) != expected[i]) return ::testing::AssertionFailure() << "bit " << i;
+  return ::testing::AssertionSuccess();
+}
+
+// A reader over the bytes.
+void LoadReader(CSwfReader& reader, const std::vector<u8>& bytes) {
+  CSwfBitWriter copy(8);
+  copy.AppendBytes(bytes);
+  ASSERT_TRUE(reader.LoadFromWriter(copy));
+}
+
+}  // namespace
+
 TEST(SwfBitWriter, BitFieldsOfEveryWidthReadBackBitForBit) {
   // Fields of 0 to 40 bits at every offset, written in runs and read back
   // signed and unsigned; each bit is checked against a plain bit list.
@@ -178,14 +198,10 @@ TEST(SwfBitWriter, BitFieldsOfEveryWidthReadBackBitForBit) {
     fields.emplace_back(value, count);
   }
   const std::vector<u8>& bytes = writer.GetBytes();
-  ASSERT_EQ(bytes.size(), (expected.size() + 7) / 8);
-  for (size_t i = 0; i < expected.size(); ++i)
-    ASSERT_EQ((bytes[i / 8] >> (7 - i % 8)) & 1, expected[i]) << "bit " << i;
+  ASSERT_TRUE(HoldsBits(bytes, expected));
 
   CSwfReader reader;
-  CSwfBitWriter copy(8);
-  copy.AppendBytes(bytes);
-  ASSERT_TRUE(reader.LoadFromWriter(copy));
+  LoadReader(reader, bytes);
   for (const auto& [value, count] : fields) {
     if (count > 32) {
       reader.ReadBits(u16(count - 32), false);
@@ -219,14 +235,10 @@ TEST(SwfBitWriter, SignedFieldsWiderThan32BitsCarryTheirSignAbove) {
       std::vector<int> expected = {1, 0, 1};
       for (u32 bit = count; bit-- > 0;) expected.push_back(bit < 32 ? int((u32(value) >> bit) & 1) : value < 0);
       const std::vector<u8>& bytes = writer.GetBytes();
-      ASSERT_EQ(bytes.size(), (expected.size() + 7) / 8);
-      for (size_t i = 0; i < expected.size(); ++i)
-        ASSERT_EQ((bytes[i / 8] >> (7 - i % 8)) & 1, expected[i]) << "bit " << i;
+      ASSERT_TRUE(HoldsBits(bytes, expected));
 
       CSwfReader reader;
-      CSwfBitWriter copy(8);
-      copy.AppendBytes(bytes);
-      ASSERT_TRUE(reader.LoadFromWriter(copy));
+      LoadReader(reader, bytes);
       EXPECT_EQ(reader.ReadBits(3, false), 5u);
       EXPECT_EQ(s32(reader.ReadBits(u16(count), true)), value);
       EXPECT_FALSE(reader.HasOverrun());
