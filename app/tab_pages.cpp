@@ -312,7 +312,7 @@ void CInstallerPage::Store(const CEditText* chosenFor, const CPathName& chosen) 
       return !path.IsSamePath(kept);
     }
     path = chosen;
-    return !path.IsSamePath(kept) || !path.HasSameWrittenForm(kept);
+    return !path.IsSameValue(kept);
   };
   CPathName readMe(nullptr), licence(nullptr), picture(nullptr);
   const bool newReadMe = shown(readMe_, current.GetInstallerHasReadMe(), current.GetInstallerReadMe(), readMe);
@@ -374,7 +374,7 @@ bool COutputPage::OnCommand(UInt32 command, EventRef*) {
     // reads alike (see CInstallerPage::Store).
     if (!chosen.IsEmpty()) chosen.AddTrailingSlash();
     const CPathName& held = List().GetOutputFolder();
-    if (!chosen.IsSamePath(held) || !chosen.HasSameWrittenForm(held))
+    if (!chosen.IsSameValue(held))
       Edit([&](CSaverDataList& list) { list.SetOutputFolder(chosen); });
   }
   return true;

@@ -23,7 +23,7 @@ bool StoreCounted(std::string& field, const char* value) {
 bool StoreCounted(CHeldText& field, const char* value) { return StoreCounted(field, CHeldText(value)); }
 
 bool StoreCounted(CPathName& field, const CPathName& value) {
-  if (value.IsSamePath(field) && value.HasSameWrittenForm(field)) return false;
+  if (value.IsSameValue(field)) return false;
   field = value;
   CountProjectChange();
   return true;

@@ -126,7 +126,7 @@ void CSaverProject::StoreText(CHeldText& field, const char* text) {
 }
 
 void CSaverProject::StorePath(CPathName& field, const CPathName& path) {
-  if (field.IsSamePath(path) && field.HasSameWrittenForm(path)) return;
+  if (field.IsSameValue(path)) return;
   field = AbsolutePathOf(path);
   ++changeCount;
 }

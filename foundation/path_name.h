@@ -126,6 +126,12 @@ class CPathName {
   // whose names differ only in case are two files here, where IsSameAs
   // takes them for one.
   [[nodiscard]] bool IsSamePath(const CPathName& other) const;
+  // Whether the paths are the same value of a project: the same absolute
+  // path (IsSamePath) with the same written form, so that a real "?.txt" is
+  // not the "?.txt" of a name that lost characters.
+  [[nodiscard]] bool IsSameValue(const CPathName& other) const {
+    return IsSamePath(other) && HasSameWrittenForm(other);
+  }
   [[nodiscard]] FILE* OpenStdioFile(const char* mode) const;
   [[nodiscard]] bool OpenFileStream(std::fstream& stream, std::ios::openmode mode) const;
 
