@@ -118,9 +118,8 @@ u32 CSwfDefineFontInfo::Read(CSwfReader& reader) {
   ReadLanguage(reader);
   m_codes.clear();
   if (m_flags & kFontInfoWideCodes) {
-    // A last code that the body cuts in half disagrees with it.
-    if (reader.GetRemaining() % 2 != 0) reader.SetBodyDisagrees();
-    const u32 count = reader.GetRemaining() / 2;
+    // A last code that the body cuts in half is read past the body.
+    const u32 count = (reader.GetRemaining() + 1) / 2;
     ReserveCharged(m_codes, count);
     for (u32 i = 0; i < count; ++i) EmplaceCharged(m_codes, reader.ReadU16());
   } else {
@@ -220,12 +219,9 @@ u32 CSwfDefineFont::Read(CSwfReader& reader) {
   const u32 start = reader.GetPosition();
   Clear();
   SetCharacterId(reader.ReadU16());
-  // The id alone is a font without glyphs; a single byte behind it is an
-  // offset the body cuts short.
-  if (reader.GetRemaining() < 2) {
-    if (reader.GetRemaining() > 0) reader.SetBodyDisagrees();
-    return reader.GetPosition() - start;
-  }
+  // The id alone is a font without glyphs; anything behind it opens the
+  // offset table (a single byte is an offset the body cuts short).
+  if (reader.GetRemaining() == 0) return reader.GetPosition() - start;
   // Offsets count from the table's start; the glyphs lie between the table
   // and the end of the body.
   const u32 table = reader.GetPosition();
