@@ -68,6 +68,12 @@ Bytes ZlibCompress(const Bytes& bytes) {
   return out;
 }
 
+std::string NestedFolders(int levels) {
+  std::string path;
+  for (int i = 0; i < levels; ++i) path += "d/";
+  return path;
+}
+
 std::string FreshWorkSubfolder() {
   static int runs = 0;
   const std::string name = "archive-tests-" + std::to_string(++runs);

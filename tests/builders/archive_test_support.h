@@ -35,6 +35,10 @@ bool WalkArchive(const Bytes& archive, std::vector<ArchiveRecord>& records);
 // zlib's compress() of the bytes, for comparison.
 Bytes ZlibCompress(const Bytes& bytes);
 
+// A relative path of `levels` folders "d", each in the one before
+// ("d/d/…/d/").
+std::string NestedFolders(int levels);
+
 // The application's work subfolder for the archive tests, made afresh and
 // empty (host path, ends in "/").
 std::string FreshWorkSubfolder();

@@ -226,11 +226,6 @@ TEST_F(ExtraFileNames, NamesWindowsCannotHoldAreRefusedForWindowsAndKeptByTheMac
 // saver holds holds less). The Mac saver and installer then hold the same
 // whole tree; the Windows savers, which hold files only, refuse the folder.
 TEST_F(ExtraFileNames, TheNamesInsideAnExtraFolderAreCheckedAsAnExtraFilesName) {
-  const auto nested = [](int levels) {
-    std::string path;
-    for (int i = 0; i < levels; ++i) path += "d/";
-    return path;
-  };
   struct Case {
     const char* what;
     std::vector<std::string> files;  // below the folder, host names
@@ -246,8 +241,10 @@ TEST_F(ExtraFileNames, TheNamesInsideAnExtraFolderAreCheckedAsAnExtraFilesName) 
       {"E acute in both cases", {"\xC3\x89.txt", "\xC3\xA9.txt"}, "Two files would be named \"\x8E.txt\""},
       {"names that Windows cannot hold", {"a:b.txt", "sub/CON"}, ""},
       {"a tree that every Mac output holds", {"A.txt", "\xC3\xA9.txt", "sub/x.txt", "sub/deep/y.txt"}, ""},
-      {"folders nested as deep as the outputs hold them", {"x.txt", nested(64) + "y.txt"}, ""},
-      {"a folder nested deeper", {"x.txt", nested(65) + "y.txt"}, "/" + nested(65).substr(0, 129) + "\" lies too deep"},
+      {"folders nested as deep as the outputs hold them", {"x.txt", gbtest::NestedFolders(64) + "y.txt"}, ""},
+      {"a folder nested deeper",
+       {"x.txt", gbtest::NestedFolders(65) + "y.txt"},
+       "/" + gbtest::NestedFolders(65).substr(0, 129) + "\" lies too deep"},
   };
   for (const Output& output : AllOutputs()) {
     for (const Case& c : cases) {

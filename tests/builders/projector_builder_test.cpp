@@ -386,11 +386,6 @@ TEST_F(ProjectorBuild, HostileProjectsFailCleanly) {
 // cannot hold, of a file, a file inside a folder or a window picture. The
 // Mac projectors hold what only Windows cannot.
 TEST_F(ProjectorBuild, NamesAProjectorCannotHoldAreRefusedBeforeAnythingIsBuilt) {
-  const auto nested = [](int levels) {
-    std::string path;
-    for (int i = 0; i < levels; ++i) path += "d/";
-    return path;
-  };
   const struct {
     const char* what;
     std::vector<std::string> files;  // host names below the project folder
@@ -409,8 +404,9 @@ TEST_F(ProjectorBuild, NamesAProjectorCannotHoldAreRefusedBeforeAnythingIsBuilt)
       {"a CJK name in a folder", {"Box/sub/\xE6\x97\xA5.txt"}, "Box/", "", "Box/sub/?.txt\" holds characters", false},
       // The Windows projector's folder records nest 64 levels deep; the Mac
       // projector holds no more than it.
-      {"folders nested 64 levels deep", {"Box/" + nested(64) + "x.txt"}, "Box/", "", "", true},
-      {"folders nested 65 levels deep", {"Box/" + nested(65) + "x.txt"}, "Box/", "", "/d\" lies too deep", false},
+      {"folders nested 64 levels deep", {"Box/" + gbtest::NestedFolders(64) + "x.txt"}, "Box/", "", "", true},
+      {"folders nested 65 levels deep", {"Box/" + gbtest::NestedFolders(65) + "x.txt"}, "Box/", "",
+       "/d\" lies too deep", false},
   };
   for (const auto& c : cases) {
     SetUp();
