@@ -28,6 +28,8 @@ enum : int {
   kInstallerItemLeftOutMessage = 3044,
   kPictureLeftOutMessage = 3045,
   kTextLeftOutMessage = 3046,
+  // Another build writes into the output folder: this one waits its turn.
+  kWaitingForOtherBuildMessage = 3070,
   // The output file name messages of the project check.
   kBadOutputNameMessage = 3010,
   kOutputNameTooLongMessage = 3011,

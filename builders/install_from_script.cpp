@@ -2,17 +2,24 @@
 // folder on the user's machine, and its folders and files are made there
 // from the data files among the running bundle's resources.
 //
-// An item that is replaced is first set aside under a hidden name; it is
-// deleted once its replacement is complete and gets its name back when the
-// replacement fails, so a failed install loses nothing that was there.
+// An item is made whole beside its place under a hidden name of this
+// process's own (staging_folder.h) and put in its place in one step, an
+// item that was there deleted only after: at every moment the user finds
+// under the item's name what was there before or the whole new item, even
+// when the install is stopped. What a stopped install left is removed by
+// the next install into that folder. Installs into one folder take turns.
 // Links are never followed: a link where a folder or file is to go is
-// replaced as a link, and nothing is written through it.
+// replaced as a link, and nothing is written through it. The files of a
+// bundle's "Contents/MacOS" are programs: they are installed executable.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "builders/install_items.h"
 #include "builders/installer_archive.h"
+#include "builders/staging_folder.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
@@ -73,42 +80,37 @@ std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.Get
   return true;
 }
 
-// Keeps an existing item aside while its replacement is made.
-class CReplacedItem {
+// While a folder's children go into the new folder made for it, which no
+// one sees under its own name yet, they are made in place.
+int freshFolderDepth = 0;
+
+class CFreshFolder {
  public:
-  explicit CReplacedItem(const std::string& hostPath) : path_(hostPath) {}
-  ~CReplacedItem() {
-    if (!begun_ || committed_) return;
-    // The replacement failed: whatever was made goes, the old item comes
-    // back. What cannot be undone stays as it is (the old item under its
-    // aside name, never deleted): a destructor has nobody to tell.
-    if (plat::GetItemKind(path_) != plat::ItemKind::missing && plat::DeleteTree(path_) != noErr) return;
-    if (!aside_.empty()) static_cast<void>(plat::RenameItem(aside_, plat::HostItemName(path_)));
-  }
-  CReplacedItem(const CReplacedItem&) = delete;
-  CReplacedItem& operator=(const CReplacedItem&) = delete;
-
-  // Moves the item out of the way (true when there was none).
-  [[nodiscard]] bool SetAside() {
-    if (plat::GetItemKind(path_) != plat::ItemKind::missing && plat::SetItemAside(path_, &aside_) != noErr)
-      return false;
-    begun_ = true;
-    return true;
-  }
-  // The replacement is complete: the old item is deleted.
-  void Commit() {
-    // The replacement is in place either way; an old item that cannot be
-    // deleted stays under its aside name.
-    if (!aside_.empty()) static_cast<void>(plat::DeleteTree(aside_));
-    committed_ = true;
-  }
-
- private:
-  std::string path_;
-  std::string aside_;
-  bool begun_ = false;
-  bool committed_ = false;
+  CFreshFolder() { ++freshFolderDepth; }
+  ~CFreshFolder() { --freshFolderDepth; }
+  CFreshFolder(const CFreshFolder&) = delete;
+  CFreshFolder& operator=(const CFreshFolder&) = delete;
 };
+
+// Whether files in `folder` are programs: the folder is a bundle's
+// "Contents/MacOS".
+[[nodiscard]] bool IsProgramFolder(const CPathName& folder) {
+  CPathName trimmed(folder.GetAbsolutePath(0));
+  trimmed.RemoveTrailingSeparator();
+  if (trimmed.GetLastComponent() != "MacOS") return false;
+  CPathName parent(trimmed.GetParentFolder(true));
+  parent.RemoveTrailingSeparator();
+  return parent.GetLastComponent() == "Contents";
+}
+
+// Gives a program the execute bits that go with its read bits.
+[[nodiscard]] bool MakeExecutable(const CPathName& path) {
+  const std::string host = HostPathOf(path);
+  struct stat info;
+  if (host.empty() || lstat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  const mode_t mode = info.st_mode & 07777;
+  return chmod(host.c_str(), mode | ((mode & 0444) >> 2)) == 0;
+}
 
 }  // namespace
 
@@ -133,6 +135,11 @@ bool CInstallItem::Install(const CPathName&) {
     savers.AddTrailingSlash();
     folder = savers;
   }
+  // Installs into one folder take turns; what a stopped install left there
+  // goes first. A folder whose turn cannot be had is installed into all the
+  // same.
+  COutputTurn turn;
+  static_cast<void>(turn.Take(folder));
   bool installed = InstallChildren(folder);
   CallHook(*this);
   return installed;
@@ -142,7 +149,7 @@ bool CInstallFolder::Install(const CPathName& target) {
   CPathName path(nullptr);
   std::string host;
   if (!PlaceInTarget(name, target, path, host)) return false;
-  const plat::ItemKind existing = plat::GetItemKind(host);
+  const plat::ItemKind existing = freshFolderDepth > 0 ? plat::ItemKind::missing : plat::GetItemKind(host);
   if (replace == kNever && existing != plat::ItemKind::missing) {
     // Only a real folder takes the children in place of a new one.
     if (existing != plat::ItemKind::folder) return false;
@@ -151,19 +158,30 @@ bool CInstallFolder::Install(const CPathName& target) {
     CallHook(*this);
     return installed;
   }
-  CReplacedItem old(host);
-  if (!old.SetAside() || !path.CreateFolder()) return false;
+  // A folder inside a new folder is made in place; any other is made
+  // beside its place and put there once whole.
+  CPendingOutput pending;
+  CPathName made = path;
+  if (freshFolderDepth > 0) {
+    if (!made.CreateFolder()) return false;
+  } else {
+    if (!pending.BeginFolder(path)) return false;
+    made = pending.GetPath();
+  }
   FSRef ref;
   plat::FinderInfoBytes bytes;
   CFinderFolderInfo info;
   info.fieldMask = CFinderFolderInfo::kFinderFlags;
   info.finderFlags = finderFlags;
-  if (!path.GetFsRef(&ref) || ReadFsRefFinderBytes(&ref, &bytes) != noErr) return false;
+  if (!made.GetFsRef(&ref) || ReadFsRefFinderBytes(&ref, &bytes) != noErr) return false;
   info.WriteMaskedTo(&bytes);
   if (WriteFsRefFinderBytes(&ref, bytes) != noErr) return false;
-  path.AddTrailingSlash();
-  if (!InstallChildren(path)) return false;
-  old.Commit();
+  made.AddTrailingSlash();
+  {
+    CFreshFolder fresh;
+    if (!InstallChildren(made)) return false;
+  }
+  if (freshFolderDepth == 0 && !pending.Commit()) return false;
   CallHook(*this);
   return true;
 }
@@ -172,7 +190,7 @@ bool CInstallFile::Install(const CPathName& target) {
   CPathName path(nullptr);
   std::string host;
   if (!PlaceInTarget(name, target, path, host)) return false;
-  if (replace == kNever && plat::GetItemKind(host) != plat::ItemKind::missing) {
+  if (freshFolderDepth == 0 && replace == kNever && plat::GetItemKind(host) != plat::ItemKind::missing) {
     CallHook(*this);
     return true;
   }
@@ -182,10 +200,17 @@ bool CInstallFile::Install(const CPathName& target) {
   std::vector<u8> resource;
   if (hasDataFork && !LoadDataFile(dataForkFileName, compressed, data)) return false;
   if (hasResourceFork && !LoadDataFile(resourceForkFileName, true, resource)) return false;
-  CReplacedItem old(host);
-  if (!old.SetAside()) return false;
-  if (!InstallForks(path, hasDataFork ? &data : nullptr, hasResourceFork ? &resource : nullptr)) return false;
-  old.Commit();
+  // A file inside a new folder is made in place; any other is made beside
+  // its place and put there once whole.
+  CPendingOutput pending;
+  CPathName made = path;
+  if (freshFolderDepth == 0) {
+    if (!pending.BeginFile(path)) return false;
+    made = pending.GetPath();
+  }
+  if (!InstallForks(made, hasDataFork ? &data : nullptr, hasResourceFork ? &resource : nullptr)) return false;
+  if (IsProgramFolder(target) && !MakeExecutable(made)) return false;
+  if (freshFolderDepth == 0 && !pending.Commit()) return false;
   CallHook(*this);
   return true;
 }
@@ -193,7 +218,8 @@ bool CInstallFile::Install(const CPathName& target) {
 bool CInstallFile::InstallForks(const CPathName& path, const std::vector<u8>* data,
                                 const std::vector<u8>* resource) const {
   CFileTypeCreator typeCreator(creator, fileType);
-  if (!CreateFileWithTypeCreator(path, &typeCreator, false)) return false;
+  // The file is new: made here, or made empty as this install's own.
+  if (!CreateFileWithTypeCreator(path, &typeCreator, true)) return false;
   const std::string host = HostPathOf(path);
   if (data && !data->empty()) {
     FILE* file = std::fopen(host.c_str(), "wb");

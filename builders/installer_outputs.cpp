@@ -72,20 +72,17 @@ bool CInstallerBuilder::Build(const CPathName& destination, const CInstallerTemp
 // The bundle form
 
 bool CInstallerBuilder::BuildBundle(const CPathName& destination) {
-  const std::string name = OutputItemName(destination);
   CPathName parent(nullptr);
   if (!::GetOutputFolder(destination, parent)) return Fail(dirNFErr, destination);
-  CStagingFolder staging;
-  CPathName bundle(nullptr);
-  if (!staging.Create() || !staging.GetItem(name.c_str(), bundle) || !bundle.CreateFolder())
-    return Fail(wrPermErr, bundle);
-  const CPathName contents = MakeSubFolder(bundle, "Contents");
-  if (contents.IsEmpty()) return Fail(wrPermErr, bundle);
+  // Made beside the destination under a name of this build's own; the
+  // finished bundle takes its place in one step.
+  CPendingOutput bundle;
+  if (!bundle.BeginFolder(destination)) return Fail(wrPermErr, destination);
+  const CPathName contents = MakeSubFolder(bundle.GetPath(), "Contents");
+  if (contents.IsEmpty()) return Fail(wrPermErr, destination);
   if (!BuildContents(contents, kUniversal)) return Fail(wrPermErr, contents);
-  // The finished bundle replaces what is at the destination; a copy that
-  // fails puts the old one back.
   OSErr error = noErr;
-  if (!PlaceBuiltItem(bundle, destination, &error)) return Fail(error, destination);
+  if (!bundle.Commit(&error)) return Fail(error, destination);
   RefreshFinderWindows(destination, true);
   return true;
 }
@@ -169,9 +166,9 @@ bool CInstallerBuilder::BuildSingleFile(const CPathName& destination) {
   CPathName parent(nullptr);
   if (!::GetOutputFolder(destination, parent)) return Fail(dirNFErr, destination);
   // Written under a temporary name beside the destination, renamed over it when complete.
-  CPendingFile pending;
+  CPendingOutput pending;
   CStagingFolder staging;
-  if (!pending.Begin(destination) ||
+  if (!pending.BeginFile(destination) ||
       !OverwriteFileContents(pending.GetPath(), stubBytes.data(), stubBytes.size()))
     return Fail(wrPermErr, destination);
   if (!staging.Create()) return Fail(wrPermErr, destination);

@@ -141,15 +141,15 @@ bool CSaverBuilder::BuildSaverBundle(const CPathName& output, CSaverDataList* li
   if (!CollectMovieFiles(list->GetRootItem(), true, reserved, files)) return false;
 
   MakeUniqueSaverName(list->GetName().c_str());
-  CStagingFolder staging;
-  if (!staging.Create()) return Report(kNoWorkFolderMessage);
-  CPathName bundle(nullptr);
-  if (!staging.GetItem(name.c_str(), bundle) || !bundle.CreateFolder()) return Report(kCannotWriteMessage, Shown(bundle));
-  CPathName contents = MakeSubFolder(bundle, "Contents");
-  if (contents.IsEmpty()) return Report(kCannotWriteMessage, Shown(bundle));
+  // Made beside the output under a name of this build's own, put in its
+  // place in one step once complete.
+  CPendingOutput bundle;
+  if (!bundle.BeginFolder(output)) return Report(kCannotWriteMessage, Shown(output));
+  CPathName contents = MakeSubFolder(bundle.GetPath(), "Contents");
+  if (contents.IsEmpty()) return Report(kCannotWriteMessage, Shown(output));
   if (!BuildContents(contents, kArchitectureUniversal)) return false;
 
-  if (!PlaceBuiltItem(bundle, output)) return Report(kCannotPlaceMessage, Shown(output));
+  if (!bundle.Commit()) return Report(kCannotPlaceMessage, Shown(output));
   RefreshFinderWindows(output, true);
   return true;
 }

@@ -77,6 +77,15 @@ bool CProjectorBuilder::Build(CDataList& list, u32) {
       !CheckWindowsFiles(list))
     return false;
 
+  // Builds into one output folder take turns, so that the outputs there all
+  // come from one build. A folder that cannot be opened is for the steps to
+  // report.
+  COutputTurn turn;
+  if (list.GetOutputMacPpc() || list.GetOutputMacIntel() || list.GetOutputMacUniversal() || list.GetOutputWin())
+    static_cast<void>(turn.Take(list.GetOutputFolder(), [this, &list] {
+      progress.Say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(list.GetOutputFolder())));
+    }));
+
   struct MacOutput {
     bool selected;
     const char* text;
@@ -209,15 +218,14 @@ bool CProjectorBuilder::BuildMacProjector(CDataList& list, int arch, bool overwr
   std::vector<CNamedSource> files;
   if (!CollectFiles(list.GetRootItem(), reserved, files)) return false;
 
-  CStagingFolder staging;
-  CPathName bundle(nullptr);
-  if (!staging.Create()) return progress.Fail(kNoWorkFolderMessage);
-  if (!staging.GetItem(OutputItemName(output).c_str(), bundle) || !bundle.CreateFolder())
-    return progress.Fail(kCannotWriteMessage, ShownPath(output));
-  const CPathName contents = MakeSubFolder(bundle, "Contents");
+  // Made beside the output under a name of this build's own, put in its
+  // place in one step once complete.
+  CPendingOutput bundle;
+  if (!bundle.BeginFolder(output)) return progress.Fail(kCannotWriteMessage, ShownPath(output));
+  const CPathName contents = MakeSubFolder(bundle.GetPath(), "Contents");
   if (contents.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(output));
   if (!FillProjectorContents(contents, arch)) return false;
-  if (!PlaceBuiltItem(bundle, output)) return progress.Fail(kCannotPlaceMessage, ShownPath(output));
+  if (!bundle.Commit()) return progress.Fail(kCannotPlaceMessage, ShownPath(output));
   // The projector is in place; a date that cannot be set changes nothing of it.
   static_cast<void>(TouchModificationDate(output, true));
   return true;
@@ -392,8 +400,8 @@ bool CProjectorBuilder::BuildWindowsProjector(CDataList& list, bool overwrite) {
   if (!IsRegularFile(player)) return progress.Fail(kTemplateMissingMessage, ShownPath(player));
   if (!CheckWindowsFiles(list)) return false;
 
-  CPendingFile pending;
-  if (!pending.Begin(output)) return progress.Fail(kCannotWriteMessage, ShownPath(output));
+  CPendingOutput pending;
+  if (!pending.BeginFile(output)) return progress.Fail(kCannotWriteMessage, ShownPath(output));
   std::vector<u8> playerBytes;
   if (!ReadWholeFile(player, playerBytes)) return progress.Fail(kCannotReadMessage, ShownPath(player));
   if (!OverwriteFileContents(pending.GetPath(), playerBytes.data(), playerBytes.size()))

@@ -62,7 +62,7 @@ bool CSaverArchive::CheckFiles(const CPathName& outputPath) {
 bool CSaverArchive::Begin(const CPathName& outputPath, const std::vector<u8>& hostBytes, CDataArchiveWriter& writer) {
   problem = COutputFileProblem();
   output = outputPath;
-  if (!pending.Begin(output)) return Fail(kCannotWriteMessage, ShownPath(output));
+  if (!pending.BeginFile(output)) return Fail(kCannotWriteMessage, ShownPath(output));
   if (!hostBytes.empty() && !OverwriteFileContents(pending.GetPath(), hostBytes.data(), hostBytes.size()))
     return Fail(kCannotWriteMessage, ShownPath(output));
   if (!writer.Open(pending.GetPath())) return Fail(kCannotWriteMessage, ShownPath(output));

@@ -76,7 +76,7 @@ class CSaverArchive {
   std::string settingsName;
   CPathName output{nullptr};
   // The output under its temporary name, from Begin until Finish.
-  CPendingFile pending;
+  CPendingOutput pending;
   COutputFileProblem problem;
 };
 

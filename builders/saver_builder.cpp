@@ -7,6 +7,7 @@
 #include "builders/build_status.h"
 #include "builders/output_files.h"
 #include "builders/saver_data_list.h"
+#include "builders/staging_folder.h"
 #include "builders/swf_item.h"
 #include "foundation/string_buffer.h"
 #include "platform/text_encoding.h"
@@ -46,6 +47,15 @@ bool CSaverBuilder::Build(CSaverDataList* list, CStaticText* status) {
                                (list->GetOverwriteWinInstaller() || !installer.Exists());
   if ((buildsScr || buildsInstaller) && !CheckWindowsFiles(*list)) return false;
   if (buildsInstaller && !CheckWinInstallerNames(*list)) return false;
+
+  // Builds into one output folder take turns, so that the outputs there all
+  // come from one build. A folder that cannot be opened is for the steps to
+  // report.
+  COutputTurn turn;
+  if (list->GetOutputMacUniversal() || list->GetOutputMacUniversalInstaller() || list->GetOutputWin() ||
+      list->GetOutputWinInstaller())
+    static_cast<void>(turn.Take(list->GetOutputFolder(),
+                                [this, list] { Report(kWaitingForOtherBuildMessage, Shown(list->GetOutputFolder())); }));
 
   CPathName output(nullptr);
   if (list->GetOutputMacUniversal()) {

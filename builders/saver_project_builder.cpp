@@ -142,7 +142,17 @@ bool CSaverProjectBuilder::CopyProjectFileInto(const CPathName& source, const CP
 
 bool CSaverProjectBuilder::BuildSaver(const CPathName& saverPath, const BuildRequest& request) {
   progress.Begin(request.progress);
+  TakeOutputTurn(saverPath);
   return BuildSaverBundle(saverPath, request.overwrite);
+}
+
+void CSaverProjectBuilder::TakeOutputTurn(const CPathName& output) {
+  CPathName folder(nullptr);
+  if (!GetOutputFolder(output, folder)) return;
+  if (outputTurn.IsHeld() && outputTurn.GetFolder().IsSameAs(CPathName(folder.GetAbsolutePath(0)))) return;
+  // A folder that cannot be opened is for the steps to report.
+  static_cast<void>(outputTurn.Take(
+      folder, [this, &folder] { progress.Say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(folder))); }));
 }
 
 bool CSaverProjectBuilder::BuildSaverBundle(const CPathName& saverPath, bool overwrite) {
@@ -164,13 +174,12 @@ bool CSaverProjectBuilder::BuildSaverBundle(const CPathName& saverPath, bool ove
   if (!CheckMovie() || !CollectExtraFiles(CPathName(ShownPath(saverPath) + "/Contents/Resources/"), extras))
     return false;
 
-  CStagingFolder staging;
-  CPathName bundle(nullptr);
-  if (!staging.Create()) return progress.Fail(kNoWorkFolderMessage);
-  if (!staging.GetItem(OutputItemName(saverPath).c_str(), bundle) || !bundle.CreateFolder())
-    return progress.Fail(kCannotWriteMessage, ShownPath(saverPath));
-  const CPathName contents = MakeSubFolder(bundle, "Contents");
-  if (contents.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(bundle));
+  // Made beside the output under a name of this build's own, put in its
+  // place in one step once complete.
+  CPendingOutput bundle;
+  if (!bundle.BeginFolder(saverPath)) return progress.Fail(kCannotWriteMessage, ShownPath(saverPath));
+  const CPathName contents = MakeSubFolder(bundle.GetPath(), "Contents");
+  if (contents.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(saverPath));
   if (!WriteSaverInfoPlist(contents)) return false;
   const CPathName macos = MakeSubFolder(contents, "MacOS");
   if (macos.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(contents));
@@ -179,7 +188,7 @@ bool CSaverProjectBuilder::BuildSaverBundle(const CPathName& saverPath, bool ove
   if (resources.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(contents));
   if (!FillSaverResources(resources)) return false;
 
-  if (!PlaceBuiltItem(bundle, saverPath)) return progress.Fail(kCannotPlaceMessage, ShownPath(saverPath));
+  if (!bundle.Commit()) return progress.Fail(kCannotPlaceMessage, ShownPath(saverPath));
   progress.Say("Completed Screen Saver");
   return true;
 }
@@ -274,6 +283,7 @@ bool CSaverProjectBuilder::BuildWindowsSaver(const BuildRequest& request) {
   if (!CheckWindowsSaverFiles(output, list)) return false;
   CPathName outputFolder(nullptr);
   if (!GetOutputFolder(output, outputFolder)) return progress.Fail(kNoOutputFolderMessage, ShownPath(output));
+  TakeOutputTurn(output);
   if (output.Exists()) {
     if (!request.overwrite) return progress.Fail(kOutputExistsMessage, ShownPath(output));
     // A single-file output never takes the place of a folder.
@@ -301,6 +311,7 @@ bool CSaverProjectBuilder::BuildInstaller(const CPathName& installerPath, const 
   CPathName outputFolder(nullptr);
   if (!GetOutputFolder(installerApp, outputFolder))
     return progress.Fail(kNoOutputFolderMessage, ShownPath(installerApp));
+  TakeOutputTurn(installerApp);
   if (installerApp.Exists() && !request.overwrite) return progress.Fail(kOutputExistsMessage, ShownPath(installerApp));
   CPathName item(nullptr);
   if (!FindTemplate(project.GetInstallerFolder(), kInstallerName, item) ||

@@ -29,9 +29,13 @@
 //
 // Each step writes a short progress text ("Creating screen saver" ...
 // "Completed Installer") into the request's status text; a failure ends the
-// build with the reason. Every output is built in a staging folder and put
-// in place only when complete: a failed build leaves nothing behind, and an
-// output that was there stays as it was unless the new one replaces it.
+// build with the reason. Every output is built beside its place under a
+// name of the build's own and put in place in one step only when complete
+// (staging_folder.h): a failed or stopped build leaves nothing half-made,
+// and an output that was there stays as it was unless the new one replaces
+// it. From its first build on, the builder holds the turn at the output
+// folder until it goes (or builds into another folder), so that the outputs
+// of one builder's builds do not interleave with another process's.
 #pragma once
 
 #include <string>
@@ -39,6 +43,7 @@
 
 #include "builders/build_status.h"
 #include "builders/output_files.h"
+#include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
 
@@ -112,6 +117,9 @@ class CSaverProjectBuilder {
 
  private:
   [[nodiscard]] bool BuildSaverBundle(const CPathName& saverPath, bool overwrite);
+  // Takes the turn at the folder of `output` (waiting, and saying so, while
+  // another build holds it), unless it is held already.
+  void TakeOutputTurn(const CPathName& output);
   // The template item `name` of a folder; false, reported, when missing.
   [[nodiscard]] bool FindTemplate(const CPathName& folder, const char* name, CPathName& item);
   // The extra files with their names in the bundle's Resources, checked.
@@ -136,4 +144,5 @@ class CSaverProjectBuilder {
   CBuildStatus progress;
   CSaverProjectInstaller* installer = nullptr;
   CPathName installerApp{nullptr};
+  COutputTurn outputTurn;
 };

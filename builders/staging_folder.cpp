@@ -3,11 +3,30 @@
 #include <cstdio>
 
 #include "foundation/finder_info.h"
+#include "platform/forks.h"
+#include "platform/text_encoding.h"
+
+const char kPendingOutputPrefix[] = ".glimmerbox-";
+const char kStagingFolderPrefix[] = "_build-";
 
 namespace {
 
-// How many numbered names a step tries before it gives up.
-constexpr int kMaxNameAttempts = 1000;
+// How many names a step tries before it gives up (each is new; one that is
+// taken belongs to nobody of this process).
+constexpr int kMaxNameAttempts = 100;
+
+std::string HostPathOf(const CPathName& path) {
+  CPathName trimmed(path.GetAbsolutePath(0));
+  trimmed.RemoveTrailingSeparator();
+  return plat::ToHostPath(trimmed.GetString());
+}
+
+// The application's work subfolder; empty when it cannot be named.
+CPathName WorkSubfolder() {
+  CPathName probe(nullptr);
+  if (!probe.SetInWorkFolder("_", true)) return probe;
+  return CPathName(probe.GetParentFolder(true));
+}
 
 }  // namespace
 
@@ -18,17 +37,14 @@ bool CStagingFolder::Create() {
   // A folder of an earlier Create that cannot be removed stays in the work
   // folder; the new one takes another name.
   static_cast<void>(Remove());
-  CPathName probe(nullptr);
-  if (!probe.SetInWorkFolder("_build", true)) return false;
   // The application makes its work subfolder at start; a build run without
   // the application (a tool, a test) may find it missing.
-  CPathName work(probe.GetParentFolder(true));
-  if (!work.CreateFolder()) return false;
-  for (int n = 0; n < kMaxNameAttempts; ++n) {
-    char name[32];
-    std::snprintf(name, sizeof name, "_build%d", n);
+  CPathName work = WorkSubfolder();
+  if (work.IsEmpty() || !work.CreateFolder()) return false;
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     CPathName candidate(nullptr);
-    if (!candidate.SetInFolder(name, work) || candidate.Exists()) continue;
+    if (!candidate.SetInFolder(plat::NewOwnedName(kStagingFolderPrefix).c_str(), work) || candidate.Exists())
+      continue;
     if (!candidate.CreateFolder()) return false;
     candidate.AddTrailingSlash();
     folder = candidate;
@@ -49,46 +65,89 @@ bool CStagingFolder::GetItem(const char* name, CPathName& item) const {
 }
 
 // ---------------------------------------------------------------------------
-// Pending single-file output
+// Outputs in the making
 
-bool CPendingFile::Begin(const CPathName& target) {
+bool CPendingOutput::BeginFile(const CPathName& target) { return Begin(target, false); }
+bool CPendingOutput::BeginFolder(const CPathName& target) { return Begin(target, true); }
+
+bool CPendingOutput::Begin(const CPathName& target, bool folder) {
   Discard();
-  CPathName folder(nullptr);
-  if (!GetOutputFolder(target, folder)) return false;
-  for (int n = 0; n < kMaxNameAttempts; ++n) {
-    char name[48];
-    std::snprintf(name, sizeof name, ".glimmerbox-build-%d.tmp", n);
+  CPathName outputFolder(nullptr);
+  if (!GetOutputFolder(target, outputFolder)) return false;
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
     CPathName candidate(nullptr);
-    if (!candidate.SetInFolder(name, folder) || candidate.Exists()) continue;
-    if (!candidate.CreateFile(nullptr, false)) return false;
+    if (!candidate.SetInFolder(plat::NewOwnedName(kPendingOutputPrefix).c_str(), outputFolder) ||
+        candidate.Exists())
+      continue;
+    if (folder ? !candidate.CreateFolder() : !candidate.CreateFile(nullptr, false)) return false;
+    if (folder) candidate.AddTrailingSlash();
     path = candidate;
     output = CPathName(target.GetAbsolutePath(0));
+    output.RemoveTrailingSeparator();
     pending = true;
+    isFolder = folder;
     return true;
   }
   return false;
 }
 
-bool CPendingFile::Commit(OSErr* error) {
+bool CPendingOutput::Commit(OSErr* error) {
   OSErr result = noErr;
+  std::string earlier;
   if (!pending) {
     result = fnfErr;
-  } else if (output.IsFolder()) {
+  } else if (!isFolder && output.IsFolder()) {
     result = fBsyErr;
-  } else if (path.Rename(OutputItemName(output).c_str(), &result)) {
+  } else {
+    const std::string host = HostPathOf(path), target = HostPathOf(output);
+    result = host.empty() || target.empty() ? OSErr(bdNamErr) : plat::PutInPlace(host, target, &earlier);
+  }
+  if (result == noErr) {
     pending = false;
+    // The new output is in place; an earlier one that cannot be deleted
+    // stays under this build's name, for a later build to remove.
+    if (!earlier.empty()) static_cast<void>(plat::DeleteTree(earlier));
   }
   if (error) *error = result;
   return result == noErr;
 }
 
-void CPendingFile::Discard() {
-  if (pending && path.Exists()) path.Delete();
+void CPendingOutput::Discard() {
+  if (pending) {
+    const std::string host = HostPathOf(path);
+    if (!host.empty()) static_cast<void>(plat::DeleteTree(host));
+  }
   pending = false;
 }
 
 // ---------------------------------------------------------------------------
-// Putting bundles in place
+// Turns at an output folder and what stopped builds left
+
+bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void()>& waiting) {
+  turn.Release();
+  folder = CPathName(outputFolder.GetAbsolutePath(0));
+  const std::string host = HostPathOf(folder);
+  if (host.empty() || turn.Take(host, waiting) != noErr) return false;
+  static_cast<void>(RemoveLeftoversOfStoppedBuilds(folder));
+  return true;
+}
+
+int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
+  int removed = 0;
+  if (!folder.IsEmpty()) {
+    const std::string host = HostPathOf(folder);
+    if (!host.empty()) removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
+  }
+  const CPathName work = WorkSubfolder();
+  if (!work.IsEmpty()) {
+    const std::string host = HostPathOf(work);
+    if (!host.empty()) removed += plat::RemoveItemsOfGoneOwners(host, kStagingFolderPrefix);
+  }
+  return removed;
+}
+
+// ---------------------------------------------------------------------------
+// Files and folders of a build
 
 bool OverwriteFileContents(const CPathName& path, const void* data, size_t length) {
   std::FILE* file = path.OpenStdioFile("wb");
@@ -116,13 +175,4 @@ bool GetOutputFolder(const CPathName& output, CPathName& folder) {
   CPathName trimmed(output.GetAbsolutePath(0));
   trimmed.RemoveTrailingSeparator();
   return !trimmed.IsEmpty() && trimmed.GetParentPath(folder);
-}
-
-bool PlaceBuiltItem(const CPathName& built, const CPathName& output, OSErr* error) {
-  CPathName folder(nullptr);
-  if (!GetOutputFolder(output, folder)) {
-    if (error) *error = dirNFErr;
-    return false;
-  }
-  return built.CopyTo(folder, OutputItemName(output).c_str(), true, nullptr, error);
 }

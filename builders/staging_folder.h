@@ -1,20 +1,39 @@
 // Building outputs aside and putting them in place only once complete, so
-// that a build that fails never loses what an earlier build left.
+// that at every moment an output under its own name is either the one that
+// was there or a whole new one, whether a build fails, is stopped at any
+// moment or runs beside another.
+//
+// Everything a build keeps for itself in a shared folder carries its
+// owner's token in its name (platform/owners.h): its staging folders in the
+// application's work subfolder ("_build-<token>-<n>") and its outputs in the
+// making in their output folder (".glimmerbox-<token>-<n>"). What a build
+// that was stopped left there is removed by the next build that takes a
+// turn at the folder (COutputTurn), once its owner is gone; what a live
+// build owns, and anything of the user's, is never touched.
 //
 // CStagingFolder: a fresh folder of one build step in the application's
-// subfolder of the work folder, deleted with its contents when the object
-// goes. CPendingFile: a single-file output written under a hidden temporary
-// name in its output folder and renamed over the output once complete; it
-// is deleted when it is never committed. PlaceBuiltItem copies a finished
-// bundle into its output folder, replacing the old output only after the
-// copy succeeded.
+// work subfolder, deleted with its contents when the object goes.
+// CPendingOutput: an output (a single file or a bundle) made under a hidden
+// name of the build's own in its output folder and put in its place in one
+// step once complete (plat::PutInPlace: a rename, or an exchange of the two
+// folders); the earlier output is deleted only after that. It is deleted
+// when it is never put in place. COutputTurn: builds that write into one
+// output folder take turns, so that the outputs there all come from one
+// build; a build that has to wait says so.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
+#include "platform/owners.h"
+
+// The name prefixes of what builds keep for themselves: outputs in the
+// making in an output folder, staging folders in the work subfolder.
+extern const char kPendingOutputPrefix[];   // ".glimmerbox-"
+extern const char kStagingFolderPrefix[];   // "_build-"
 
 class CStagingFolder {
  public:
@@ -24,8 +43,9 @@ class CStagingFolder {
   CStagingFolder(const CStagingFolder&) = delete;
   CStagingFolder& operator=(const CStagingFolder&) = delete;
 
-  // Makes a new empty folder "_build<n>" in the work subfolder (which is
-  // made when missing). False when no such folder can be made.
+  // Makes a new empty folder "_build-<token>-<n>" of this process in the
+  // work subfolder (which is made when missing). False when no such folder
+  // can be made.
   [[nodiscard]] bool Create();
   // Deletes the folder with its contents; true when none is left.
   [[nodiscard]] bool Remove();
@@ -39,37 +59,62 @@ class CStagingFolder {
   CPathName folder{nullptr};
 };
 
-class CPendingFile {
+class CPendingOutput {
  public:
-  CPendingFile() = default;
-  ~CPendingFile() { Discard(); }
-  CPendingFile(const CPendingFile&) = delete;
-  CPendingFile& operator=(const CPendingFile&) = delete;
+  CPendingOutput() = default;
+  ~CPendingOutput() { Discard(); }
+  CPendingOutput(const CPendingOutput&) = delete;
+  CPendingOutput& operator=(const CPendingOutput&) = delete;
 
-  // Creates an empty hidden file (type and creator '????') in the folder of
-  // `output`. False when the folder is missing or no file can be made there.
-  [[nodiscard]] bool Begin(const CPathName& output);
-  // Renames the file over the output. A folder at the output is never
-  // replaced (fBsyErr); an existing file or link is, and comes back when
-  // the rename fails. False, the file kept for Discard, on failure.
+  // Creates an empty hidden file (type and creator '????') or folder of
+  // this build in the folder of `output`. False when the folder is missing
+  // or nothing can be made there.
+  [[nodiscard]] bool BeginFile(const CPathName& output);
+  [[nodiscard]] bool BeginFolder(const CPathName& output);
+  // Puts the item in the output's place in one step and then deletes the
+  // earlier output. A single file never takes the place of a folder
+  // (fBsyErr); a locked output is never replaced (fLckdErr). False, the
+  // item kept for Discard and the earlier output untouched, on failure.
   [[nodiscard]] bool Commit(OSErr* error = nullptr);
-  // Deletes the file unless it was committed.
+  // Deletes the item with its contents unless it was put in place.
   void Discard();
 
+  // The item under its hidden name (a folder's path ends in "/").
   const CPathName& GetPath() const { return path; }
   const CPathName& GetOutput() const { return output; }
 
  private:
+  [[nodiscard]] bool Begin(const CPathName& output, bool folder);
+
   CPathName path{nullptr};
   CPathName output{nullptr};
   bool pending = false;
+  bool isFolder = false;
 };
 
-// Copies `built` (a finished bundle) into the folder of `output` under the
-// output's name. An existing output is set aside during the copy, deleted
-// after a good copy and kept after a failed one. False with the copy's
-// result in `error`.
-[[nodiscard]] bool PlaceBuiltItem(const CPathName& built, const CPathName& output, OSErr* error = nullptr);
+// The turn of a build at an output folder, held while the object lives
+// (plat::FolderTurn on the folder itself). While another build holds it,
+// Take calls `waiting` and waits until that build is done or has ended.
+// Once the turn is held, what stopped builds left in the output folder and
+// in the work subfolder is removed (RemoveLeftoversOfStoppedBuilds).
+class COutputTurn {
+ public:
+  // False when the folder cannot be opened (nothing is held then).
+  [[nodiscard]] bool Take(const CPathName& outputFolder, const std::function<void()>& waiting = nullptr);
+  void Release() { turn.Release(); }
+  [[nodiscard]] bool IsHeld() const { return turn.IsHeld(); }
+  const CPathName& GetFolder() const { return folder; }
+
+ private:
+  plat::FolderTurn turn;
+  CPathName folder{nullptr};
+};
+
+// Removes from `folder` (when given) and from the application's work
+// subfolder what builds whose process is gone left there: outputs in the
+// making and staging folders, recognised by their names. The number of
+// items removed.
+int RemoveLeftoversOfStoppedBuilds(const CPathName& folder);
 
 // Writes the bytes over the contents of the file at `path` (made when
 // missing), which keeps its permissions and Finder information; false when

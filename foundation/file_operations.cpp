@@ -217,19 +217,13 @@ bool CPathName::Rename(const char* newName, OSErr* error) {
   std::string target = plat::JoinHostPath(plat::HostParentFolder(ref.path), name);
   result = plat::RenameItem(ref.path, name);
   if (result == dupFNErr) {
-    // The item of that name makes way: set aside first, so that it can come
-    // back when the rename fails, deleted once the rename is done.
+    // The item of that name makes way in the same step as this one takes its
+    // place (a file is replaced, a folder exchanged), so that the name never
+    // names nothing; what was there is deleted once this item is in place.
     if (!CanBeReplaced(target)) return Report(fBsyErr, error);
-    std::string aside;
-    if ((result = plat::SetItemAside(target, &aside)) != noErr) return Report(result, error);
-    result = plat::RenameItem(ref.path, name);
-    if (result != noErr) {
-      // The rename's failure is the one reported; an item that cannot come
-      // back stays under its aside name, never deleted.
-      static_cast<void>(plat::RenameItem(aside, name));
-      return Report(result, error);
-    }
-    result = plat::DeleteItem(aside);
+    std::string earlier;
+    if ((result = plat::PutInPlace(ref.path, target, &earlier)) != noErr) return Report(result, error);
+    if (!earlier.empty()) result = plat::DeleteItem(earlier);
   }
   if (result == noErr) result = Reread(*this, target);
   return Report(result, error);

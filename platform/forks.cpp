@@ -543,6 +543,60 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+[[nodiscard]] bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+// After an exchange of a folder and a file (or link), the file's sidecar
+// follows it: from `from`'s sidecar name to `to`'s.
+void CarrySidecar(const std::string& from, const std::string& to) {
+  const std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
+  if (fromSidecar.empty() || toSidecar.empty() || !Exists(fromSidecar)) return;
+  static_cast<void>(renameat2(AT_FDCWD, fromSidecar.c_str(), AT_FDCWD, toSidecar.c_str(), RENAME_NOREPLACE));
+}
+
+}  // namespace
+
+OSErr PutInPlace(const std::string& newPath, const std::string& target, std::string* earlierPath) {
+  if (earlierPath) earlierPath->clear();
+  struct stat fresh, earlier;
+  if (lstat(newPath.c_str(), &fresh) != 0) return LastError();
+  if (lstat(target.c_str(), &earlier) != 0) {
+    if (errno != ENOENT) return LastError();
+    return MoveWithSidecar(newPath, target);
+  }
+  if (OSErr locked = RefuseIfLocked(target); locked != noErr) return locked;
+  if (!S_ISDIR(fresh.st_mode) && !S_ISDIR(earlier.st_mode)) {
+    // A file over a file: rename replaces it in one step.
+    if (rename(newPath.c_str(), target.c_str()) != 0) return LastError();
+    const std::string freshSidecar = SidecarPath(newPath), targetSidecar = SidecarPath(target);
+    if (Exists(freshSidecar))
+      static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+    else
+      unlink(targetSidecar.c_str());
+    return noErr;
+  }
+  if (renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    if (!S_ISDIR(fresh.st_mode)) CarrySidecar(newPath, target);
+    if (!S_ISDIR(earlier.st_mode)) CarrySidecar(target, newPath);
+    if (earlierPath) *earlierPath = newPath;
+    return noErr;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
+  // No exchange on this file system: the earlier item steps aside first.
+  const std::string aside = newPath + ".earlier";
+  if (OSErr result = MoveWithSidecar(target, aside); result != noErr) return result;
+  if (OSErr result = MoveWithSidecar(newPath, target); result != noErr) {
+    static_cast<void>(MoveWithSidecar(aside, target));
+    return result;
+  }
+  if (earlierPath) *earlierPath = aside;
+  return noErr;
+}
+
 OSErr RenameItem(const std::string& hostPath, const std::string& newName) {
   if (!IsSingleName(newName)) return bdNamErr;
   std::string parent, name;

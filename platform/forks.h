@@ -74,6 +74,18 @@ UInt64 ResourceForkSize(const std::string& hostPath);
 // taken there, dirNFErr when the destination is not a folder, diffVolErr
 // across volumes, badMovErr for a folder moved into itself.
 [[nodiscard]] OSErr MoveItemToFolder(const std::string& hostPath, const std::string& hostFolder);
+// Puts the item at `newPath` in the place of `target` (one file system) in
+// one step, so that `target` names at every moment the earlier item or the
+// new one, whole: where nothing is there, a rename; a file over a file or a
+// link, a rename that replaces it; where either is a folder, an exchange of
+// the two (renameat2 with RENAME_EXCHANGE), after which the earlier item
+// lies at `newPath`. `*earlierPath` receives where the earlier item lies
+// now, for the caller to delete ("" when it is gone or there was none). A
+// file system that cannot exchange gets two renames: the earlier item to
+// `newPath` + ".earlier", then the new one into place. Sidecars go along
+// with their files. fLckdErr for a locked target; on any failure both items
+// stay where they were.
+[[nodiscard]] OSErr PutInPlace(const std::string& newPath, const std::string& target, std::string* earlierPath);
 // Deletes an item and, for a folder, everything in it, unlocking locked
 // items on the way; links are deleted, never followed. Stops at the first
 // failure, leaving what it has not reached.

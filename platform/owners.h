@@ -1,0 +1,71 @@
+// Items that a process keeps for itself in folders that others share (the
+// work folder, an output folder, the screen-saver folder), and the locks by
+// which processes take turns at a folder.
+//
+// An owned item's name carries its owner's token: the process id, the
+// process's start time (clock ticks since boot) and a tag of the machine's
+// boot and the process's pid namespace, "<pid>-<start>-<tag>". A process
+// that comes upon such a name removes the item only when its owner is gone
+// (IsOwnerGone): a process that has ended, or whose pid another process has
+// taken since. What it cannot judge (a token of another boot or pid
+// namespace, which it cannot look up, or a name that holds no token) it
+// leaves alone, so that nothing of a live process and nothing of the user's
+// is ever taken.
+//
+// Paths are host (UTF-8) paths.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/mac_types.h"
+
+namespace plat {
+
+// This process's token; a forked child has a token of its own.
+std::string OwnerToken();
+// True when the process that `token` names has ended (or its pid now
+// belongs to a process started later). False while it runs, and whenever
+// that cannot be told: a token of another boot or pid namespace, or a text
+// that is no token.
+[[nodiscard]] bool IsOwnerGone(const std::string& token);
+
+// A new name for an item of this process: `prefix`, the token, "-" and a
+// number that no earlier call of this process gave.
+std::string NewOwnedName(const std::string& prefix);
+// The token of a name that NewOwnedName made with `prefix` (anything after
+// the number must begin with "."); false for any other name.
+[[nodiscard]] bool ParseOwnedName(const std::string& name, const std::string& prefix, std::string* token);
+// Removes, from `hostFolder`, every item whose name NewOwnedName made with
+// `prefix` for an owner that is gone (IsOwnerGone), with its contents. The
+// number of items removed; items that cannot be removed stay.
+int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& prefix);
+
+// A turn at a folder: an advisory lock (flock) on the folder itself, held
+// until Release or the object goes, and given up by the system when the
+// process ends, however it ends. Turns of one process nest: a second turn at
+// a folder this process holds is granted at once.
+class FolderTurn {
+ public:
+  FolderTurn() = default;
+  ~FolderTurn() { Release(); }
+  FolderTurn(const FolderTurn&) = delete;
+  FolderTurn& operator=(const FolderTurn&) = delete;
+
+  // Waits for the folder's turn: when another process holds it, `waiting`
+  // is called once and the call returns when that process releases it or
+  // ends. noErr when the turn is held; an error when the folder cannot be
+  // opened. A file system without such locks grants the turn unlocked.
+  [[nodiscard]] OSErr Take(const std::string& hostFolder, const std::function<void()>& waiting = nullptr);
+  void Release();
+  [[nodiscard]] bool IsHeld() const { return held_; }
+
+ private:
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool held_ = false;
+};
+
+}  // namespace plat

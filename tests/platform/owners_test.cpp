@@ -1,0 +1,244 @@
+// Owned items, the test of whether their owner is gone, turns at a folder,
+// and putting an item in place in one step.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/finder_info.h"
+#include "platform/forks.h"
+#include "platform/owners.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// A child process that waits until it is stopped; `ready` makes it do
+// something first. Killed and reaped when the object goes.
+class Child {
+ public:
+  template <typename Ready>
+  explicit Child(Ready ready) {
+    int pipes[2];
+    if (pipe(pipes) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(pipes[0]);
+      ready();
+      const char byte = 1;
+      if (write(pipes[1], &byte, 1) != 1) _exit(1);
+      for (;;) pause();
+    }
+    close(pipes[1]);
+    char byte = 0;
+    if (pid_ > 0 && read(pipes[0], &byte, 1) != 1) ADD_FAILURE() << "the child did not get ready";
+    close(pipes[0]);
+  }
+  Child() : Child([] {}) {}
+  ~Child() { Stop(); }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  pid_t Pid() const { return pid_; }
+  // Kills the child; with `reap` also waits for it.
+  void Stop(bool reap = true) {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    if (reap) {
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+  }
+  void Reap() {
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// A child that has written its token into `file`, and that token.
+std::unique_ptr<Child> ChildWithToken(const std::string& file, std::string& token) {
+  auto child = std::make_unique<Child>([&file] { gbtest::WriteFile(file, plat::OwnerToken()); });
+  token = gbtest::ReadTextFile(file);
+  return child;
+}
+
+bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+TEST(Owners, AProcessIsGoneOnceItHasEndedAndNeverWhileItRuns) {
+  const std::string own = plat::OwnerToken();
+  EXPECT_FALSE(plat::IsOwnerGone(own));
+  ASSERT_EQ(own.rfind(std::to_string(getpid()) + "-", 0), 0u) << own;
+
+  const std::string folder = gbtest::MakeTempFolder("owners-tokens");
+  std::string token;
+  std::unique_ptr<Child> child = ChildWithToken(folder + "token", token);
+  ASSERT_FALSE(token.empty());
+  EXPECT_NE(token, own);
+  EXPECT_FALSE(plat::IsOwnerGone(token));
+  // Ended but not yet reaped: gone all the same.
+  child->Stop(false);
+  for (int i = 0; i < 200 && !plat::IsOwnerGone(token); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(plat::IsOwnerGone(token));
+  child->Reap();
+  EXPECT_TRUE(plat::IsOwnerGone(token));
+
+  // This process's pid with another start time: a process that had the pid before.
+  const std::string pid = std::to_string(getpid());
+  const std::string tag = own.substr(own.rfind('-') + 1);
+  EXPECT_TRUE(plat::IsOwnerGone(pid + "-1-" + tag));
+  // What cannot be judged is never taken for gone: another boot or pid
+  // namespace, and texts that are no token.
+  const std::string otherTag = tag == "00000000" ? "00000001" : "00000000";
+  EXPECT_FALSE(plat::IsOwnerGone(pid + "-1-" + otherTag));
+  for (const std::string& text : {std::string(), std::string("notes"), pid, pid + "-1", pid + "-1-" + tag + "x",
+                                  "0-1-" + tag, "-1-1-" + tag, pid + "-1-ABCDEF12", pid + "--" + tag})
+    EXPECT_FALSE(plat::IsOwnerGone(text)) << text;
+}
+
+TEST(Owners, OwnedNamesCarryTheTokenAndNothingElseIsTakenForOne) {
+  const std::string own = plat::OwnerToken();
+  const std::string first = plat::NewOwnedName(".x-"), second = plat::NewOwnedName(".x-");
+  EXPECT_NE(first, second);
+  std::string token;
+  ASSERT_TRUE(plat::ParseOwnedName(first, ".x-", &token)) << first;
+  EXPECT_EQ(token, own);
+  EXPECT_TRUE(plat::ParseOwnedName(first + ".earlier", ".x-", &token));
+  const struct {
+    std::string name;
+    bool owned;
+  } cases[] = {
+      {".x-12-34-0123abcd-5", true},
+      {".x-12-34-0123abcd-5.tmp", true},
+      {".x-12-34-0123abcd-5x", false},
+      {".x-12-34-0123abcd", false},
+      {".x-12-34-0123ABCD-5", false},
+      {".x-12-34-0123abc-5", false},
+      {".x-12--0123abcd-5", false},
+      {".x-build-0.tmp", false},
+      {".y-12-34-0123abcd-5", false},
+      {"x-12-34-0123abcd-5", false},
+      {".x-", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plat::ParseOwnedName(c.name, ".x-", nullptr), c.owned) << c.name;
+}
+
+TEST(Owners, OnlyWhatGoneOwnersLeftIsRemoved) {
+  const std::string folder = gbtest::MakeTempFolder("owners-leftovers");
+  const std::string own = plat::OwnerToken();
+  const std::string tag = own.substr(own.rfind('-') + 1);
+  std::string live, gone;
+  std::unique_ptr<Child> child = ChildWithToken(folder + "live-token", live);
+  ChildWithToken(folder + "gone-token", gone)->Stop();
+  const std::string otherPlace = std::to_string(getpid()) + "-1-" + (tag == "00000000" ? "00000001" : "00000000");
+  const std::vector<std::string> kept = {".x-" + own + "-1", ".x-" + live + "-2", ".x-" + live + "-3.earlier",
+                                         ".x-" + otherPlace + "-1", ".x-notes", ".x", ".DeleteMe", "x-" + gone + "-1",
+                                         "live-token", "gone-token"};
+  const std::vector<std::string> removed = {".x-" + gone + "-1", ".x-" + gone + "-2.earlier",
+                                            ".x-" + std::to_string(getpid()) + "-1-" + tag + "-7"};
+  for (const std::string& name : kept)
+    if (!Exists(folder + name)) {
+      ASSERT_TRUE(gbtest::WriteFile(folder + name, "keep"));
+    }
+  for (const std::string& name : removed) {
+    gbtest::MakeTempFolder("owners-leftovers/" + name + "/inside");
+    ASSERT_TRUE(gbtest::WriteFile(folder + name + "/inside/file", "gone"));
+  }
+  EXPECT_EQ(plat::RemoveItemsOfGoneOwners(folder, ".x-"), int(removed.size()));
+  for (const std::string& name : kept) EXPECT_TRUE(Exists(folder + name)) << name;
+  for (const std::string& name : removed) EXPECT_FALSE(Exists(folder + name)) << name;
+}
+
+TEST(Owners, ATurnAtAFolderWaitsForTheProcessThatHoldsItAndNests) {
+  const std::string folder = gbtest::MakeTempFolder("owners-turns");
+  {
+    // Turns of one process nest and are granted at once.
+    plat::FolderTurn outer, inner;
+    bool waited = false;
+    ASSERT_EQ(outer.Take(folder, [&waited] { waited = true; }), noErr);
+    ASSERT_EQ(inner.Take(folder, [&waited] { waited = true; }), noErr);
+    EXPECT_FALSE(waited);
+    inner.Release();
+    EXPECT_TRUE(outer.IsHeld());
+  }
+  // A process that holds the turn: another waits, and gets the turn as soon
+  // as that process ends, however it ends.
+  Child holder([&folder] {
+    static plat::FolderTurn turn;
+    if (turn.Take(folder) != noErr) _exit(1);
+  });
+  bool waited = false;
+  std::thread stopper([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    holder.Stop(false);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  plat::FolderTurn turn;
+  EXPECT_EQ(turn.Take(folder, [&waited] { waited = true; }), noErr);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  holder.Reap();
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(turn.IsHeld());
+  EXPECT_GE(seconds, 0.25);
+  // A folder that is not there gives no turn.
+  plat::FolderTurn missing;
+  EXPECT_NE(missing.Take(folder + "missing"), noErr);
+  EXPECT_FALSE(missing.IsHeld());
+}
+
+TEST(Owners, PutInPlaceLeavesTheEarlierItemOrTheNewOneUnderTheName) {
+  const std::string folder = gbtest::MakeTempFolder("owners-place");
+  std::string earlier;
+  // Nothing there: a rename.
+  gbtest::MakeTempFolder("owners-place/new1/Contents");
+  ASSERT_EQ(plat::PutInPlace(folder + "new1", folder + "S.saver", &earlier), noErr);
+  EXPECT_TRUE(earlier.empty());
+  EXPECT_TRUE(Exists(folder + "S.saver/Contents"));
+  EXPECT_FALSE(Exists(folder + "new1"));
+  // A folder over a folder: exchanged, the earlier one where the new one was.
+  gbtest::MakeTempFolder("owners-place/new2/Resources");
+  ASSERT_EQ(plat::PutInPlace(folder + "new2", folder + "S.saver", &earlier), noErr);
+  EXPECT_EQ(earlier, folder + "new2");
+  EXPECT_TRUE(Exists(folder + "S.saver/Resources"));
+  EXPECT_TRUE(Exists(folder + "new2/Contents"));
+  // A file over a file, its sidecar with it; the earlier file is gone.
+  ASSERT_TRUE(gbtest::WriteFile(folder + "S.scr", "earlier"));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "._S.scr", "earlier fork"));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "new3", "new"));
+  ASSERT_EQ(plat::PutInPlace(folder + "new3", folder + "S.scr", &earlier), noErr);
+  EXPECT_TRUE(earlier.empty());
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "S.scr"), "new");
+  EXPECT_FALSE(Exists(folder + "._S.scr"));
+  EXPECT_FALSE(Exists(folder + "new3"));
+  // A folder over a file: exchanged.
+  gbtest::MakeTempFolder("owners-place/new4/Contents");
+  ASSERT_EQ(plat::PutInPlace(folder + "new4", folder + "S.scr", &earlier), noErr);
+  EXPECT_EQ(earlier, folder + "new4");
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "new4"), "new");
+  EXPECT_TRUE(Exists(folder + "S.scr/Contents"));
+  // A locked item is never replaced, and both stay as they were.
+  ASSERT_EQ(plat::SetLocked(folder + "S.saver", true), noErr);
+  gbtest::MakeTempFolder("owners-place/new5");
+  EXPECT_EQ(plat::PutInPlace(folder + "new5", folder + "S.saver", &earlier), fLckdErr);
+  EXPECT_TRUE(Exists(folder + "new5"));
+  EXPECT_TRUE(Exists(folder + "S.saver/Resources"));
+  ASSERT_EQ(plat::SetLocked(folder + "S.saver", false), noErr);
+  // A missing new item changes nothing.
+  EXPECT_NE(plat::PutInPlace(folder + "missing", folder + "S.saver", &earlier), noErr);
+  EXPECT_TRUE(Exists(folder + "S.saver/Resources"));
+}
+
+}  // namespace
