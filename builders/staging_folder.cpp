@@ -4,10 +4,19 @@
 
 #include "foundation/finder_info.h"
 #include "platform/forks.h"
+#include "platform/host_paths.h"
 #include "platform/text_encoding.h"
 
 const char kPendingOutputPrefix[] = ".glimmerbox-";
 const char kStagingFolderPrefix[] = "_build-";
+
+namespace {
+
+// The expansions of compressed movies that a movie reader makes in the work
+// folder ("_xxswfxx__.bin", "_xxswfxx__0.bin" ...).
+const char kMovieExpansionPrefix[] = "_xxswfxx__";
+
+}  // namespace
 
 namespace {
 
@@ -141,7 +150,12 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
   const CPathName work = WorkSubfolder();
   if (!work.IsEmpty()) {
     const std::string host = HostPathOf(work);
-    if (!host.empty()) removed += plat::RemoveItemsOfGoneOwners(host, kStagingFolderPrefix);
+    if (!host.empty()) {
+      removed += plat::RemoveItemsOfGoneOwners(host, kStagingFolderPrefix);
+      // A movie reader's expansions, here or in the work folder itself.
+      removed += plat::RemoveUnclaimedFiles(host, kMovieExpansionPrefix, ".bin");
+      removed += plat::RemoveUnclaimedFiles(plat::HostParentFolder(host), kMovieExpansionPrefix, ".bin");
+    }
   }
   return removed;
 }

@@ -239,6 +239,35 @@ int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& pr
   return removed;
 }
 
+bool ClaimOpenFile(int fd) { return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; }
+
+int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix) {
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(hostFolder.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        names.push_back(name);
+    }
+    closedir(folder);
+  }
+  int removed = 0;
+  for (const std::string& name : names) {
+    const std::string path = JoinHostPath(hostFolder, name);
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened, named;
+    // Removed while this process holds the claim, and only the file it holds.
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+        unlink(path.c_str()) == 0)
+      ++removed;
+    close(fd);
+  }
+  return removed;
+}
+
 OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()>& waiting) {
   Release();
   const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

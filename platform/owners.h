@@ -43,6 +43,17 @@ std::string NewOwnedName(const std::string& prefix);
 // number of items removed; items that cannot be removed stay.
 int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& prefix);
 
+// Files whose names their format fixes (a movie reader's expansion
+// "_xxswfxx__.bin") cannot carry a token: their owner claims them instead,
+// with an advisory lock (flock) on the open file that lasts while it stays
+// open and that the system gives up when the process ends.
+// Claims the open file `fd`; false when the lock cannot be had.
+[[nodiscard]] bool ClaimOpenFile(int fd);
+// Removes, from `hostFolder`, every regular file whose name begins with
+// `prefix` and ends in `suffix` that no process holds claimed. The number
+// of files removed.
+int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix);
+
 // A turn at a folder: an advisory lock (flock) on the folder itself, held
 // until Release or the object goes, and given up by the system when the
 // process ends, however it ends. Turns of one process nest: a second turn at

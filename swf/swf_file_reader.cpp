@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/file_layer.h"
+#include "platform/owners.h"
 #include "swf/swf_compression.h"
 
 namespace {
@@ -15,7 +16,9 @@ namespace {
 // Creates the temporary expansion of a compressed movie under a name no
 // other reader holds: "_xxswfxx__.bin", else "_xxswfxx__0.bin" and on, in the
 // application's subfolder of the work folder or, when that cannot take it,
-// in the work folder itself. The file is open for writing and reading.
+// in the work folder itself. The file is open for writing and reading, and
+// claimed by this process while it is open (platform/owners.h), so that
+// what a reader that was stopped left can be told from a live reader's.
 CSwfStdioFile CreateExpansionFile(CPathName& path) {
   for (bool inSubfolder : {true, false}) {
     for (int n = -1; n < 1000; ++n) {
@@ -23,6 +26,8 @@ CSwfStdioFile CreateExpansionFile(CPathName& path) {
       CPathName candidate(nullptr);
       if (!candidate.SetInWorkFolder(name.c_str(), inSubfolder)) break;
       if (CSwfStdioFile file{candidate.OpenStdioFile("w+bx")}) {
+        // A file system without such locks keeps the file unclaimed.
+        static_cast<void>(plat::ClaimOpenFile(fileno(file.get())));
         path = candidate;
         return file;
       }

@@ -1,0 +1,693 @@
+// Builds that are stopped at any moment, builds beside each other, and
+// installs that are stopped: every output under its own name is the one
+// that was there, byte for byte, or a whole new one; the next build leaves
+// nothing behind in the output folder and the work folder (and takes
+// nothing of the user's or of a live build); builds that write the same
+// outputs take turns, so that the outputs all come from one build, and
+// builds that share a work folder all succeed.
+//
+// The builds are the tools of the build tree (gb_build_project,
+// gb_build_legacy), stopped with SIGKILL at moments spread over a build's
+// duration; the installs run in forked children. Under the sanitizers the
+// tests make fewer rounds.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "builders/data_list.h"
+#include "builders/installer_archive.h"
+#include "builders/installer_builder.h"
+#include "builders/saver_project.h"
+#include "builders/staging_folder.h"
+#include "foundation/path_name.h"
+#include "foundation/xml_writer.h"
+#include "platform/owners.h"
+#include "platform/roots.h"
+#include "platform/text_encoding.h"
+#include "tests/builders/archive_test_support.h"
+#include "tests/builders/model_fixtures.h"
+#include "tests/support/test_support.h"
+
+extern char** environ;
+
+namespace {
+
+using gbtest::Bytes;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Rounds of a test: fewer under the sanitizers, which slow every build down.
+int Rounds(int normal) { return kSanitized ? std::max(3, normal / 6) : normal; }
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Bytes that do not compress, from a generator of our own.
+std::string Noise(size_t size, uint32_t seed) {
+  std::string bytes(size, '\0');
+  uint32_t state = seed * 2654435761u + 1;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = char(state >> 24);
+  }
+  return bytes;
+}
+
+std::string ToolPath(const std::string& name) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return std::string();
+  const std::string program(self, size_t(length));
+  return program.substr(0, program.rfind('/')) + "/../tools/" + name;
+}
+
+// A tool of the build tree running in the background, with this process's
+// environment; what it prints goes to files beside `logBase`.
+class ToolRun {
+ public:
+  ToolRun(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase)
+      : log_(logBase) {
+    const std::string path = ToolPath(tool);
+    std::vector<char*> argv{const_cast<char*>(path.c_str())};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, (log_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, (log_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_GT(pid_, 0) << path;
+  }
+  ~ToolRun() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  ToolRun(const ToolRun&) = delete;
+  ToolRun& operator=(const ToolRun&) = delete;
+
+  // The exit status; -1 when the tool was stopped by a signal.
+  int Wait() {
+    if (status_ != kRunning || pid_ <= 0) return status_;
+    int status = 0;
+    if (waitpid(pid_, &status, 0) != pid_) return status_ = -2;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
+  }
+  // Stops the tool `seconds` after now unless it has ended; its status.
+  int KillAfter(double seconds) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    if (pid_ > 0) kill(pid_, SIGKILL);
+    return Wait();
+  }
+  pid_t Pid() const { return pid_; }
+  std::string Output() const { return gbtest::ReadTextFile(log_ + ".out") + gbtest::ReadTextFile(log_ + ".err"); }
+
+ private:
+  static constexpr int kRunning = -3;
+  std::string log_;
+  pid_t pid_ = 0;
+  int status_ = kRunning;
+};
+
+// ---------------------------------------------------------------------------
+// Outputs and what they hold
+
+// An item under an output's name: missing, a file with its bytes, or a
+// folder with every item below it.
+struct Item {
+  enum Kind { kMissing, kFile, kFolder } kind = kMissing;
+  Bytes bytes;
+  std::vector<std::pair<std::string, Bytes>> tree;
+  bool operator==(const Item& other) const {
+    return kind == other.kind && bytes == other.bytes && tree == other.tree;
+  }
+};
+
+Item TakeItem(const std::string& path) {
+  Item item;
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return item;
+  if (S_ISDIR(info.st_mode)) {
+    item.kind = Item::kFolder;
+    item.tree = gbtest::TreeContents(path + "/");
+  } else {
+    item.kind = Item::kFile;
+    item.bytes = gbtest::ReadFile(path);
+  }
+  return item;
+}
+
+using Outputs = std::map<std::string, Item>;
+
+Outputs TakeOutputs(const std::string& folder, const std::vector<std::string>& names) {
+  Outputs outputs;
+  for (const std::string& name : names) outputs[name] = TakeItem(folder + name);
+  return outputs;
+}
+
+Bytes WithoutDigits(const Bytes& bytes) {
+  Bytes out;
+  for (uint8_t byte : bytes)
+    if (byte < '0' || byte > '9') out.push_back(byte);
+  return out;
+}
+
+// Whether two files are the same file of two builds of one project: equal,
+// or differing only in the random check words of a settings document (in a
+// text, its digits; the first generation's 140-byte engine settings, their
+// values), also inside a compressed data file of an installer.
+bool SameBuiltFile(const std::string& path, const Bytes& a, const Bytes& b) {
+  if (a == b || WithoutDigits(a) == WithoutDigits(b)) return true;
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (name == "ssc0.dat" && a.size() == b.size()) return true;
+  std::vector<u8> plainA, plainB;
+  if (!UncompressBuffer(a.data(), a.size(), plainA) || !UncompressBuffer(b.data(), b.size(), plainB)) return false;
+  return WithoutDigits(plainA) == WithoutDigits(plainB) || (plainA.size() == 140 && plainB.size() == 140);
+}
+
+// Why `item` is not a whole output like `reference` ("" when it is one): a
+// bundle holds the same items, each the same file of another build; a
+// single-file output is a packed archive that holds together from its
+// trailer down to its end marker, with the same records, of which at most
+// two (those that carry a settings document) differ, and those by a few
+// bytes.
+std::string WholeProblem(const Item& item, const Item& reference) {
+  if (item.kind != reference.kind) return item.kind == Item::kMissing ? "missing" : "another kind of item";
+  if (item.kind == Item::kFolder) {
+    if (item.tree.size() != reference.tree.size()) return "holds " + std::to_string(item.tree.size()) + " of " +
+                                                            std::to_string(reference.tree.size()) + " items";
+    for (size_t i = 0; i < item.tree.size(); ++i) {
+      if (item.tree[i].first != reference.tree[i].first) return "holds " + item.tree[i].first;
+      if (!SameBuiltFile(item.tree[i].first, item.tree[i].second, reference.tree[i].second))
+        return item.tree[i].first + " differs";
+    }
+    return std::string();
+  }
+  std::vector<gbtest::ArchiveRecord> records, expected;
+  if (!gbtest::WalkArchive(item.bytes, records) || records.empty() || records.back().type != 0)
+    return "an archive that does not hold together (" + std::to_string(item.bytes.size()) + " bytes)";
+  if (!gbtest::WalkArchive(reference.bytes, expected)) return "a reference that does not hold together";
+  if (records.size() != expected.size()) return "holds " + std::to_string(records.size()) + " records";
+  int differing = 0;
+  for (size_t i = 0; i < records.size(); ++i) {
+    if (records[i].type != expected[i].type) return "a record of another type";
+    const Bytes fields(item.bytes.begin() + long(records[i].fieldsStart),
+                       item.bytes.begin() + long(records[i].fieldsStart + records[i].size));
+    const Bytes wanted(reference.bytes.begin() + long(expected[i].fieldsStart),
+                       reference.bytes.begin() + long(expected[i].fieldsStart + expected[i].size));
+    if (WithoutDigits(fields) == WithoutDigits(wanted)) continue;
+    // Check words change a record by a few bytes at most, even compressed.
+    if (fields.size() > wanted.size() + 64 || wanted.size() > fields.size() + 64) return "a record of another size";
+    ++differing;
+  }
+  return differing <= 2 ? std::string() : std::to_string(differing) + " records differ";
+}
+
+// Each output is missing only where it was missing before, the one that was
+// there before byte for byte, or a whole new one.
+void ExpectWholeOrEarlier(const Outputs& now, const Outputs& before, const Outputs& reference,
+                          const std::string& when) {
+  for (const auto& [name, item] : now) {
+    if (item == before.at(name)) continue;
+    const std::string problem = WholeProblem(item, reference.at(name));
+    EXPECT_TRUE(problem.empty()) << when << ": \"" << name << "\" is neither the earlier output nor a whole new one: "
+                                 << problem;
+  }
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Files of the user's, and items of a live build (this test's process),
+// beside the outputs and in the work folder: no build may take them.
+struct Planted {
+  std::vector<std::string> outputFolder, workFolder;
+};
+
+Planted Plant(const std::string& outputFolder, const std::string& workFolder) {
+  const std::string live = plat::OwnerToken();
+  Planted planted{{".glimmerbox-notes.txt", ".DeleteMe", "notes.txt", ".glimmerbox-" + live + "-999999"},
+                  {"_build-" + live + "-999999", "_build7", "_buildnotes"}};
+  for (const std::string& name : planted.outputFolder)
+    EXPECT_TRUE(gbtest::WriteFile(outputFolder + name, "the user's " + name));
+  for (const std::string& name : planted.workFolder) {
+    EXPECT_EQ(mkdir((workFolder + name).c_str(), 0755), 0);
+    EXPECT_TRUE(gbtest::WriteFile(workFolder + name + "/kept", "kept"));
+  }
+  return planted;
+}
+
+std::string OwnerPid(const std::string& token) { return token.substr(0, token.find('-')); }
+
+// Everything in the folders besides the outputs and the planted items is
+// what one build left (the last one that had its turn at the folder: it
+// removed what those before it left), one of `started`; with `none`, there
+// is nothing at all. Every planted item is there as it was.
+void ExpectLeftoversOfOneBuild(const std::string& outputFolder, const std::string& workFolder,
+                               const std::vector<std::string>& outputs, const Planted& planted,
+                               const std::set<std::string>& started, bool none, const std::string& when) {
+  const struct {
+    const std::string& folder;
+    const std::vector<std::string>& plantedNames;
+    std::vector<std::string> expected;
+    const char* prefix;
+  } places[] = {{outputFolder, planted.outputFolder, outputs, kPendingOutputPrefix},
+                {workFolder, planted.workFolder, {}, kStagingFolderPrefix}};
+  std::set<std::string> owners;
+  for (const auto& place : places) {
+    std::set<std::string> known(place.expected.begin(), place.expected.end());
+    known.insert(place.plantedNames.begin(), place.plantedNames.end());
+    int expansions = 0;
+    for (const std::string& name : Names(place.folder)) {
+      if (known.count(name)) continue;
+      // The expansion of a compressed movie that a stopped build was
+      // reading, whose name the format fixes: at most those of the last two.
+      if (place.prefix == kStagingFolderPrefix && !none && name.rfind("_xxswfxx", 0) == 0 && ++expansions <= 2)
+        continue;
+      std::string token;
+      const bool owned = plat::ParseOwnedName(name, place.prefix, &token);
+      EXPECT_TRUE(owned && !none && started.count(OwnerPid(token)))
+          << when << ": \"" << name << "\" is left in " << place.folder;
+      if (owned) owners.insert(OwnerPid(token));
+    }
+    for (const std::string& name : place.plantedNames) {
+      const std::string path = place.folder + name;
+      struct stat info;
+      EXPECT_EQ(lstat(path.c_str(), &info), 0) << when << ": \"" << name << "\" was taken from " << place.folder;
+    }
+  }
+  EXPECT_LE(owners.size(), 1u) << when << ": what more than one stopped build left is there";
+}
+
+// ---------------------------------------------------------------------------
+// Projects
+
+// A project folder with a movie and extra files of noise, and a home and
+// temporary folder of the test's own (the builds it starts share them).
+class StoppedBuilds : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int runs = 0;
+    base_ = gbtest::MakeTempFolder("stopped-" + std::to_string(++runs));
+    gbtest::SetEnvironment("HOME", gbtest::MakeTempFolder("stopped-" + std::to_string(runs) + "/home"));
+    gbtest::SetEnvironment("TMPDIR", gbtest::MakeTempFolder("stopped-" + std::to_string(runs) + "/tmp"));
+    projectFolder_ = Folder("project");
+    modeltest::WriteMovie(projectFolder_ + "fish.swf", {.compressed = true, .padding = 200000});
+    ASSERT_TRUE(CPathName::CreateWorkFolder("_glimmerbox2"));
+    CPathName probe(nullptr);
+    ASSERT_TRUE(probe.SetInWorkFolder("x", true));
+    workFolder_ = plat::ToHostPath(probe.GetParentFolder(true));
+    ASSERT_FALSE(workFolder_.empty());
+  }
+
+  std::string Folder(const std::string& name) {
+    return gbtest::MakeTempFolder(base_.substr(gbtest::TestRoot().size()) + name);
+  }
+
+  // Extra files "<prefix><n>.bin" of noise in the project folder.
+  std::vector<std::string> Extras(const std::string& prefix, int count, size_t size) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+      names.push_back(prefix + std::to_string(i) + ".bin");
+      EXPECT_TRUE(gbtest::WriteFile(projectFolder_ + names.back(), Noise(size, uint32_t(i + 1) * 7919u + prefix[0])));
+    }
+    return names;
+  }
+
+  // A project of the current generation building all four outputs into
+  // `output`; returns the project file.
+  std::string CurrentProject(const std::string& file, const std::string& output,
+                             const std::vector<std::string>& extras) {
+    std::string text =
+        "<?xml version=\"1.0\" ?>\n<glimmerbox version_major=\"2\" version_minor=\"6\">\n"
+        "<flash_saver_datalist output_folder=\"" + output +
+        "\" output_default_filenames=\"false\" screen_saver_name=\"Aquarium\" "
+        "output_macuniversal=\"true\" output_macuniversal_filename=\"Aquarium.saver\" "
+        "output_macuniversal_installer=\"true\" output_macuniversal_installer_filename=\"Install Aquarium.app\" "
+        "output_win=\"true\" output_win_filename=\"Aquarium.scr\" "
+        "output_win_installer=\"true\" output_win_installer_filename=\"Install Aquarium.exe\">\n"
+        "<flash_projector swf=\"fish.swf\">\n<more_files>\n";
+    for (const std::string& extra : extras) text += "<path src=\"" + extra + "\" />\n";
+    text += "</more_files>\n</flash_projector>\n</flash_saver_datalist>\n</glimmerbox>\n";
+    EXPECT_TRUE(gbtest::WriteFile(projectFolder_ + file, text));
+    return projectFolder_ + file;
+  }
+
+  // A project file of the first generation: a saver (built by the tool
+  // into the folder it is given) and a projector project building into
+  // `projectorOutput`.
+  std::string LegacyProject(const std::string& file, const std::string& projectorOutput,
+                            const std::vector<std::string>& extras) {
+    CSaverProject saver;
+    EXPECT_TRUE(saver.SetMovie(CPathName(projectFolder_ + "fish.swf")));
+    for (const std::string& extra : extras) saver.AddMoreFile(CPathName(projectFolder_ + extra));
+    saver.SetName("Aquarium");
+    CDataList projector;
+    std::string list = "<flash_projector_datalist output_folder=\"" + projectorOutput +
+                       "\" output_macintel=\"true\" output_macintel_filename=\"Reef Intel.app\" "
+                       "output_macuniversal=\"true\" output_macuniversal_filename=\"Reef.app\" "
+                       "output_win=\"true\" output_win_filename=\"Reef.exe\" >\n<flash_projector swf=\"" +
+                       projectFolder_ + "fish.swf\">\n<more_files>\n";
+    for (const std::string& extra : extras) list += "<path src=\"" + projectFolder_ + extra + "\" />\n";
+    list += "</more_files>\n</flash_projector>\n</flash_projector_datalist>\n";
+    EXPECT_TRUE(modeltest::ReadListXml(projector, list, projectFolder_));
+    const std::string path = projectFolder_ + file;
+    CXmlWriter writer;
+    EXPECT_TRUE(writer.Open(CPathName(path), CXmlWriteOptions(), true));
+    EXPECT_TRUE(saver.WriteXml(writer));
+    EXPECT_TRUE(projector.WriteXml(writer));
+    EXPECT_TRUE(writer.Close());
+    return path;
+  }
+
+  std::string base_, projectFolder_, workFolder_;
+};
+
+const std::vector<std::string> kCurrentOutputs = {"Aquarium.saver", "Install Aquarium.app", "Aquarium.scr",
+                                                  "Install Aquarium.exe"};
+const std::vector<std::string> kLegacyOutputs = {"Aquarium.saver", "InstallAquarium.app", "Aquarium.scr",
+                                                 "Reef Intel.app", "Reef.app", "Reef.exe"};
+
+// One kind of build, to be stopped or raced: the tool and its arguments for
+// the reference build and for the builds into the output folder.
+struct BuildKind {
+  const char* tool;
+  std::vector<std::string> referenceArguments, arguments;
+  std::vector<std::string> outputs;
+  std::string referenceFolder, outputFolder;
+};
+
+// A build stopped at moments spread over a build's duration, many rounds:
+// after each, every output is missing only where it was missing, the
+// earlier one or a whole new one, and only what the stopped build (or the
+// one before it, when that was stopped before it began) left is there. A
+// last build succeeds and leaves nothing behind.
+void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolder, const std::string& logs,
+                             int rounds) {
+  // The reference, built twice: the faster run gives a build's duration.
+  double duration = 1e9;
+  for (int run = 0; run < 2; ++run) {
+    const auto started = std::chrono::steady_clock::now();
+    ToolRun referenceRun(kind.tool, kind.referenceArguments, logs + "reference");
+    ASSERT_EQ(referenceRun.Wait(), 0) << referenceRun.Output();
+    duration = std::min(duration, Seconds(started));
+  }
+  const Outputs reference = TakeOutputs(kind.referenceFolder, kind.outputs);
+  for (const auto& [name, item] : reference) ASSERT_NE(item.kind, Item::kMissing) << name;
+
+  const Planted planted = Plant(kind.outputFolder, workFolder);
+  std::set<std::string> started;
+  int stopped = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const Outputs before = TakeOutputs(kind.outputFolder, kind.outputs);
+    // From just after the start to a little past the end of a build.
+    const double moment = duration * (0.02 + 1.1 * round / rounds);
+    ToolRun run(kind.tool, kind.arguments, logs + "round");
+    started.insert(std::to_string(run.Pid()));
+    const int status = run.KillAfter(moment);
+    const std::string when = "round " + std::to_string(round) + ", stopped after " + std::to_string(moment) + " s";
+    if (status == -1)
+      ++stopped;
+    else
+      EXPECT_EQ(status, 0) << when << ": " << run.Output();
+    ExpectWholeOrEarlier(TakeOutputs(kind.outputFolder, kind.outputs), before, reference, when);
+    ExpectLeftoversOfOneBuild(kind.outputFolder, workFolder, kind.outputs, planted, started, false, when);
+  }
+  // Most builds were stopped (a build may take longer than the reference did).
+  EXPECT_GE(stopped, rounds / 3);
+
+  ToolRun last(kind.tool, kind.arguments, logs + "last");
+  ASSERT_EQ(last.Wait(), 0) << last.Output();
+  const Outputs built = TakeOutputs(kind.outputFolder, kind.outputs);
+  for (const auto& [name, item] : built)
+    EXPECT_EQ(WholeProblem(item, reference.at(name)), "") << "after the last build: " << name;
+  ExpectLeftoversOfOneBuild(kind.outputFolder, workFolder, kind.outputs, planted, {}, true, "after the last build");
+}
+
+TEST_F(StoppedBuilds, AStoppedBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
+  const std::vector<std::string> extras = Extras("extra", 6, 600000);
+  const std::string out = Folder("out"), ref = Folder("ref");
+  const BuildKind kind{"gb_build_project",
+                       {CurrentProject("reference.gmx", ref, extras)},
+                       {CurrentProject("project.gmx", out, extras)},
+                       kCurrentOutputs,
+                       ref,
+                       out};
+  StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(64));
+}
+
+TEST_F(StoppedBuilds, AStoppedFirstGenerationBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
+  const std::vector<std::string> extras = Extras("extra", 8, 500000);
+  const std::string out = Folder("out"), ref = Folder("ref");
+  const BuildKind kind{"gb_build_legacy",
+                       {LegacyProject("reference.xml", ref, extras), ref},
+                       {LegacyProject("project.xml", out, extras), out},
+                       kLegacyOutputs,
+                       ref,
+                       out};
+  StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(40));
+}
+
+// ---------------------------------------------------------------------------
+// Builds beside each other
+
+// Two builds started together, several rounds: both succeed, and after
+// both every output is whole.
+struct Race {
+  BuildKind first, second;
+  // Whether an output that is whole like the first's reference must come
+  // with the others whole like it (projects that write the same outputs).
+  bool oneBuild;
+};
+
+void RaceBuilds(const Race& race, const std::string& workFolder, const std::string& logs, int rounds) {
+  const BuildKind* kinds[] = {&race.first, &race.second};
+  Outputs references[2];
+  for (int i = 0; i < 2; ++i) {
+    ToolRun reference(kinds[i]->tool, kinds[i]->referenceArguments, logs + "reference");
+    ASSERT_EQ(reference.Wait(), 0) << reference.Output();
+    references[i] = TakeOutputs(kinds[i]->referenceFolder, kinds[i]->outputs);
+  }
+  bool waited = false;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string when = "round " + std::to_string(round);
+    ToolRun a(race.first.tool, race.first.arguments, logs + "a");
+    ToolRun b(race.second.tool, race.second.arguments, logs + "b");
+    EXPECT_EQ(a.Wait(), 0) << when << ": " << a.Output();
+    EXPECT_EQ(b.Wait(), 0) << when << ": " << b.Output();
+    for (const ToolRun* run : {&a, &b})
+      waited = waited || run->Output().find("waiting for it to finish") != std::string::npos;
+    if (race.oneBuild) {
+      // Each output is whole like one project's, and all are the same project's.
+      std::set<int> sources;
+      std::string which;
+      for (const std::string& name : race.first.outputs) {
+        const Item item = TakeItem(race.first.outputFolder + name);
+        int source = -1;
+        for (int i = 0; i < 2 && source < 0; ++i)
+          if (WholeProblem(item, references[i].at(name)).empty()) source = i;
+        EXPECT_GE(source, 0) << when << ": \"" << name << "\" is whole like neither build's";
+        sources.insert(source);
+        which += " \"" + name + "\" " + std::to_string(source);
+      }
+      EXPECT_EQ(sources.size(), 1u) << when << ": the outputs come from both builds:" << which;
+    } else {
+      for (const BuildKind* kind : kinds)
+        for (const auto& [name, item] : TakeOutputs(kind->outputFolder, kind->outputs))
+          EXPECT_EQ(WholeProblem(item, kind == kinds[0] ? references[0].at(name) : references[1].at(name)), "")
+              << when << ": " << kind->outputFolder << name;
+    }
+    for (const BuildKind* kind : kinds)
+      ExpectLeftoversOfOneBuild(kind->outputFolder, workFolder, kind->outputs, {}, {}, true, when);
+  }
+  // Builds of one folder take turns, and the one that waits says so.
+  if (race.first.outputFolder == race.second.outputFolder) {
+    EXPECT_TRUE(waited);
+  }
+}
+
+TEST_F(StoppedBuilds, BuildsBesideEachOtherTakeTurnsOrStageApartAndAllSucceed) {
+  const std::vector<std::string> p = Extras("p", 4, 500000), q = Extras("q", 2, 300000);
+  const std::string out = Folder("out"), own = Folder("own"), refP = Folder("ref-p"), refQ = Folder("ref-q");
+  const BuildKind projectP{"gb_build_project",
+                           {CurrentProject("ref-p.gmx", refP, p)},
+                           {CurrentProject("p.gmx", out, p)},
+                           kCurrentOutputs,
+                           refP,
+                           out};
+  const BuildKind projectQ{"gb_build_project",
+                           {CurrentProject("ref-q.gmx", refQ, q)},
+                           {CurrentProject("q.gmx", out, q)},
+                           kCurrentOutputs,
+                           refQ,
+                           out};
+  BuildKind projectQApart = projectQ;
+  projectQApart.arguments = {CurrentProject("q-own.gmx", own, q)};
+  projectQApart.outputFolder = own;
+  const struct {
+    const char* what;
+    Race race;
+  } cases[] = {
+      {"one project, one output folder", {projectP, projectP, true}},
+      {"two projects writing the same outputs", {projectP, projectQ, true}},
+      {"two projects with folders of their own, one work folder", {projectP, projectQApart, false}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RaceBuilds(c.race, workFolder_, base_, Rounds(6));
+  }
+}
+
+TEST_F(StoppedBuilds, FirstGenerationBuildsBesideEachOtherTakeTurnsAndAllSucceed) {
+  const std::vector<std::string> extras = Extras("extra", 4, 400000);
+  const std::string out = Folder("out"), ref = Folder("ref");
+  const BuildKind kind{"gb_build_legacy",
+                       {LegacyProject("reference.xml", ref, extras), ref},
+                       {LegacyProject("project.xml", out, extras), out},
+                       kLegacyOutputs,
+                       ref,
+                       out};
+  RaceBuilds({kind, kind, true}, workFolder_, base_, Rounds(6));
+}
+
+// ---------------------------------------------------------------------------
+// Installs
+
+// An install of the Mac installer at `installer` into the home the process
+// has, in a forked child; its pid.
+pid_t StartInstall(const std::string& installer) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    plat::SetApplicationBundle(installer);
+    CInstallerBuilder installing;
+    _exit(installing.Install() ? 0 : 1);
+  }
+  return pid;
+}
+
+// The exit status of an install; -1 when it was stopped.
+int WaitForInstall(pid_t pid) {
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndTheNextOneLeavesNothingBehind) {
+  // Two versions of a saver, each with its Mac installer.
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 1, 100000)}, {"b.gmx", b, Extras("b", 6, 600000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
+  const std::string saverName = "Aquarium.saver";
+
+  // What each installs, whole; and how long an install takes.
+  Item installed[2];
+  double duration = 0;
+  for (int i = 0; i < 2; ++i) {
+    const std::string home = Folder("home-" + std::to_string(i));
+    gbtest::SetEnvironment("HOME", home);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
+    duration = std::max(duration, Seconds(started));
+    installed[i] = TakeItem(home + "Library/Screen Savers/" + saverName);
+    ASSERT_EQ(installed[i].kind, Item::kFolder);
+    // The installed saver holds every file the build put into it, and its
+    // engine is a program.
+    EXPECT_EQ(WholeProblem(installed[i], TakeItem((i == 0 ? a : b) + saverName)), "");
+    struct stat engine;
+    ASSERT_EQ(stat((home + "Library/Screen Savers/" + saverName + "/Contents/MacOS/fssx").c_str(), &engine), 0);
+    EXPECT_EQ(engine.st_mode & 0111, 0111u);
+  }
+
+  // Installs over an installed saver, stopped at many moments.
+  const std::string home = Folder("home");
+  gbtest::SetEnvironment("HOME", home);
+  const std::string savers = home + "Library/Screen Savers/";
+  ASSERT_EQ(WaitForInstall(StartInstall(installers[0])), 0);
+  const std::vector<std::string> planted = {".glimmerbox-notes.txt", ".DeleteMe", "Other.saver",
+                                            ".glimmerbox-" + plat::OwnerToken() + "-999999"};
+  for (const std::string& name : planted) ASSERT_TRUE(gbtest::WriteFile(savers + name, "the user's"));
+  const int rounds = Rounds(20);
+  std::set<std::string> started;
+  for (int round = 0; round < rounds; ++round) {
+    const Item before = TakeItem(savers + saverName);
+    const pid_t pid = StartInstall(installers[(round + 1) % 2]);
+    started.insert(std::to_string(pid));
+    const double moment = duration * (0.02 + 1.1 * round / rounds);
+    std::this_thread::sleep_for(std::chrono::duration<double>(moment));
+    kill(pid, SIGKILL);
+    const int status = WaitForInstall(pid);
+    const std::string when = "round " + std::to_string(round) + ", stopped after " + std::to_string(moment) + " s";
+    EXPECT_TRUE(status == -1 || status == 0) << when;
+    const Item now = TakeItem(savers + saverName);
+    EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
+        << when << ": the installed saver is neither the earlier one nor a whole new one";
+    // Only what one stopped install left (the last one that had its turn).
+    std::set<std::string> owners;
+    for (const std::string& name : Names(savers)) {
+      if (name == saverName || std::find(planted.begin(), planted.end(), name) != planted.end()) continue;
+      std::string token;
+      EXPECT_TRUE(plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && started.count(OwnerPid(token)))
+          << when << ": \"" << name << "\" is left in the screen-saver folder";
+      owners.insert(OwnerPid(token));
+    }
+    EXPECT_LE(owners.size(), 1u) << when;
+  }
+  ASSERT_EQ(WaitForInstall(StartInstall(installers[1])), 0);
+  EXPECT_TRUE(TakeItem(savers + saverName) == installed[1]);
+  std::vector<std::string> expected = planted;
+  expected.push_back(saverName);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(savers), expected);
+}
+
+}  // namespace
