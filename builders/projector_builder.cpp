@@ -82,9 +82,7 @@ bool CProjectorBuilder::Build(CDataList& list, u32) {
   // report.
   COutputTurn turn;
   if (list.GetOutputMacPpc() || list.GetOutputMacIntel() || list.GetOutputMacUniversal() || list.GetOutputWin())
-    static_cast<void>(turn.Take(list.GetOutputFolder(), [this, &list] {
-      progress.Say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(list.GetOutputFolder())));
-    }));
+    static_cast<void>(turn.Take(list.GetOutputFolder(), [this](const std::string& text) { progress.Say(text); }));
 
   struct MacOutput {
     bool selected;

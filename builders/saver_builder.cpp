@@ -54,8 +54,7 @@ bool CSaverBuilder::Build(CSaverDataList* list, CStaticText* status) {
   COutputTurn turn;
   if (list->GetOutputMacUniversal() || list->GetOutputMacUniversalInstaller() || list->GetOutputWin() ||
       list->GetOutputWinInstaller())
-    static_cast<void>(turn.Take(list->GetOutputFolder(),
-                                [this, list] { Report(kWaitingForOtherBuildMessage, Shown(list->GetOutputFolder())); }));
+    static_cast<void>(turn.Take(list->GetOutputFolder(), [this](const std::string& text) { Show(text); }));
 
   CPathName output(nullptr);
   if (list->GetOutputMacUniversal()) {

@@ -151,8 +151,7 @@ void CSaverProjectBuilder::TakeOutputTurn(const CPathName& output) {
   if (!GetOutputFolder(output, folder)) return;
   if (outputTurn.IsHeld() && outputTurn.GetFolder().IsSameAs(CPathName(folder.GetAbsolutePath(0)))) return;
   // A folder that cannot be opened is for the steps to report.
-  static_cast<void>(outputTurn.Take(
-      folder, [this, &folder] { progress.Say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(folder))); }));
+  static_cast<void>(outputTurn.Take(folder, [this](const std::string& text) { progress.Say(text); }));
 }
 
 bool CSaverProjectBuilder::BuildSaverBundle(const CPathName& saverPath, bool overwrite) {

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "builders/build_messages.h"
+#include "builders/build_status.h"
+#include "builders/output_files.h"
 #include "foundation/finder_info.h"
 #include "platform/forks.h"
 #include "platform/host_paths.h"
@@ -132,10 +135,13 @@ void CPendingOutput::Discard() {
 // ---------------------------------------------------------------------------
 // Turns at an output folder and what stopped builds left
 
-bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void()>& waiting) {
+bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void(const std::string&)>& say) {
   turn.Release();
   folder = CPathName(outputFolder.GetAbsolutePath(0));
   const std::string host = HostPathOf(folder);
+  auto waiting = [this, &say] {
+    if (say) say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(folder)));
+  };
   if (host.empty() || turn.Take(host, waiting) != noErr) return false;
   static_cast<void>(RemoveLeftoversOfStoppedBuilds(folder));
   return true;

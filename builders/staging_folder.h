@@ -94,13 +94,15 @@ class CPendingOutput {
 
 // The turn of a build at an output folder, held while the object lives
 // (plat::FolderTurn on the folder itself). While another build holds it,
-// Take calls `waiting` and waits until that build is done or has ended.
-// Once the turn is held, what stopped builds left in the output folder and
-// in the work subfolder is removed (RemoveLeftoversOfStoppedBuilds).
+// Take gives `say` the status text that tells so and waits until that
+// build is done or has ended. Once the turn is held, what stopped builds
+// left in the output folder and in the work subfolder is removed
+// (RemoveLeftoversOfStoppedBuilds).
 class COutputTurn {
  public:
   // False when the folder cannot be opened (nothing is held then).
-  [[nodiscard]] bool Take(const CPathName& outputFolder, const std::function<void()>& waiting = nullptr);
+  [[nodiscard]] bool Take(const CPathName& outputFolder,
+                          const std::function<void(const std::string& status)>& say = nullptr);
   void Release() { turn.Release(); }
   [[nodiscard]] bool IsHeld() const { return turn.IsHeld(); }
   const CPathName& GetFolder() const { return folder; }

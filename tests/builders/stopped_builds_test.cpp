@@ -324,6 +324,20 @@ void ExpectLeftoversOfOneBuild(const std::string& outputFolder, const std::strin
 // ---------------------------------------------------------------------------
 // Projects
 
+const std::vector<std::string> kCurrentOutputs = {"Aquarium.saver", "Install Aquarium.app", "Aquarium.scr",
+                                                  "Install Aquarium.exe"};
+const std::vector<std::string> kLegacyOutputs = {"Aquarium.saver", "InstallAquarium.app", "Aquarium.scr",
+                                                 "Reef Intel.app", "Reef.app", "Reef.exe"};
+
+// One kind of build, to be stopped or raced: the tool and its arguments for
+// the reference build and for the builds into the output folder.
+struct BuildKind {
+  const char* tool;
+  std::vector<std::string> referenceArguments, arguments;
+  std::vector<std::string> outputs;
+  std::string referenceFolder, outputFolder;
+};
+
 // A project folder with a movie and extra files of noise, and a home and
 // temporary folder of the test's own (the builds it starts share them).
 class StoppedBuilds : public ::testing::Test {
@@ -402,21 +416,20 @@ class StoppedBuilds : public ::testing::Test {
     return path;
   }
 
+  // A build of a project of the current generation (or, with `legacy`, of
+  // the first) with these extra files into `out`, and its reference build
+  // into a folder of its own.
+  BuildKind Kind(bool legacy, const std::string& name, const std::vector<std::string>& extras,
+                 const std::string& out) {
+    const std::string ref = Folder("ref-" + name);
+    if (legacy)
+      return {"gb_build_legacy",      {LegacyProject("ref-" + name + ".xml", ref, extras), ref},
+              {LegacyProject(name + ".xml", out, extras), out}, kLegacyOutputs, ref, out};
+    return {"gb_build_project", {CurrentProject("ref-" + name + ".gmx", ref, extras)},
+            {CurrentProject(name + ".gmx", out, extras)}, kCurrentOutputs, ref, out};
+  }
+
   std::string base_, projectFolder_, workFolder_;
-};
-
-const std::vector<std::string> kCurrentOutputs = {"Aquarium.saver", "Install Aquarium.app", "Aquarium.scr",
-                                                  "Install Aquarium.exe"};
-const std::vector<std::string> kLegacyOutputs = {"Aquarium.saver", "InstallAquarium.app", "Aquarium.scr",
-                                                 "Reef Intel.app", "Reef.app", "Reef.exe"};
-
-// One kind of build, to be stopped or raced: the tool and its arguments for
-// the reference build and for the builds into the output folder.
-struct BuildKind {
-  const char* tool;
-  std::vector<std::string> referenceArguments, arguments;
-  std::vector<std::string> outputs;
-  std::string referenceFolder, outputFolder;
 };
 
 // A build stopped at moments spread over a build's duration, many rounds:
@@ -467,26 +480,12 @@ void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolde
 }
 
 TEST_F(StoppedBuilds, AStoppedBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
-  const std::vector<std::string> extras = Extras("extra", 6, 600000);
-  const std::string out = Folder("out"), ref = Folder("ref");
-  const BuildKind kind{"gb_build_project",
-                       {CurrentProject("reference.gmx", ref, extras)},
-                       {CurrentProject("project.gmx", out, extras)},
-                       kCurrentOutputs,
-                       ref,
-                       out};
+  const BuildKind kind = Kind(false, "project", Extras("extra", 6, 600000), Folder("out"));
   StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(64));
 }
 
 TEST_F(StoppedBuilds, AStoppedFirstGenerationBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
-  const std::vector<std::string> extras = Extras("extra", 8, 500000);
-  const std::string out = Folder("out"), ref = Folder("ref");
-  const BuildKind kind{"gb_build_legacy",
-                       {LegacyProject("reference.xml", ref, extras), ref},
-                       {LegacyProject("project.xml", out, extras), out},
-                       kLegacyOutputs,
-                       ref,
-                       out};
+  const BuildKind kind = Kind(true, "project", Extras("extra", 8, 500000), Folder("out"));
   StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(40));
 }
 
@@ -550,22 +549,11 @@ void RaceBuilds(const Race& race, const std::string& workFolder, const std::stri
 
 TEST_F(StoppedBuilds, BuildsBesideEachOtherTakeTurnsOrStageApartAndAllSucceed) {
   const std::vector<std::string> p = Extras("p", 4, 500000), q = Extras("q", 2, 300000);
-  const std::string out = Folder("out"), own = Folder("own"), refP = Folder("ref-p"), refQ = Folder("ref-q");
-  const BuildKind projectP{"gb_build_project",
-                           {CurrentProject("ref-p.gmx", refP, p)},
-                           {CurrentProject("p.gmx", out, p)},
-                           kCurrentOutputs,
-                           refP,
-                           out};
-  const BuildKind projectQ{"gb_build_project",
-                           {CurrentProject("ref-q.gmx", refQ, q)},
-                           {CurrentProject("q.gmx", out, q)},
-                           kCurrentOutputs,
-                           refQ,
-                           out};
+  const std::string out = Folder("out");
+  const BuildKind projectP = Kind(false, "p", p, out), projectQ = Kind(false, "q", q, out);
   BuildKind projectQApart = projectQ;
-  projectQApart.arguments = {CurrentProject("q-own.gmx", own, q)};
-  projectQApart.outputFolder = own;
+  projectQApart.outputFolder = Folder("own");
+  projectQApart.arguments = {CurrentProject("q-own.gmx", projectQApart.outputFolder, q)};
   const struct {
     const char* what;
     Race race;
@@ -581,14 +569,7 @@ TEST_F(StoppedBuilds, BuildsBesideEachOtherTakeTurnsOrStageApartAndAllSucceed) {
 }
 
 TEST_F(StoppedBuilds, FirstGenerationBuildsBesideEachOtherTakeTurnsAndAllSucceed) {
-  const std::vector<std::string> extras = Extras("extra", 4, 400000);
-  const std::string out = Folder("out"), ref = Folder("ref");
-  const BuildKind kind{"gb_build_legacy",
-                       {LegacyProject("reference.xml", ref, extras), ref},
-                       {LegacyProject("project.xml", out, extras), out},
-                       kLegacyOutputs,
-                       ref,
-                       out};
+  const BuildKind kind = Kind(true, "project", Extras("extra", 4, 400000), Folder("out"));
   RaceBuilds({kind, kind, true}, workFolder_, base_, Rounds(6));
 }
 
