@@ -407,7 +407,7 @@ class StoppedBuilds : public ::testing::Test {
     for (const std::string& extra : extras) list += "<path src=\"" + projectFolder_ + extra + "\" />\n";
     list += "</more_files>\n</flash_projector>\n</flash_projector_datalist>\n";
     EXPECT_TRUE(modeltest::ReadListXml(projector, list, projectFolder_));
-    const std::string path = projectFolder_ + file;
+    std::string path = projectFolder_ + file;
     CXmlWriter writer;
     EXPECT_TRUE(writer.Open(CPathName(path), CXmlWriteOptions(), true));
     EXPECT_TRUE(saver.WriteXml(writer));
@@ -615,17 +615,19 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
   double duration = 0;
   for (int i = 0; i < 2; ++i) {
     const std::string home = Folder("home-" + std::to_string(i));
+    std::string installedSaver = home + "Library/Screen Savers/";
+    installedSaver += saverName;
     gbtest::SetEnvironment("HOME", home);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
     duration = std::max(duration, Seconds(started));
-    installed[i] = TakeItem(home + "Library/Screen Savers/" + saverName);
+    installed[i] = TakeItem(installedSaver);
     ASSERT_EQ(installed[i].kind, Item::kFolder);
     // The installed saver holds every file the build put into it, and its
     // engine is a program.
     EXPECT_EQ(WholeProblem(installed[i], TakeItem((i == 0 ? a : b) + saverName)), "");
     struct stat engine;
-    ASSERT_EQ(stat((home + "Library/Screen Savers/" + saverName + "/Contents/MacOS/fssx").c_str(), &engine), 0);
+    ASSERT_EQ(stat((installedSaver + "/Contents/MacOS/fssx").c_str(), &engine), 0);
     EXPECT_EQ(engine.st_mode & 0111, 0111u);
   }
 

@@ -103,8 +103,12 @@ TEST(Owners, AProcessIsGoneOnceItHasEndedAndNeverWhileItRuns) {
   // namespace, and texts that are no token.
   const std::string otherTag = tag == "00000000" ? "00000001" : "00000000";
   EXPECT_FALSE(plat::IsOwnerGone(pid + "-1-" + otherTag));
-  for (const std::string& text : {std::string(), std::string("notes"), pid, pid + "-1", pid + "-1-" + tag + "x",
-                                  "0-1-" + tag, "-1-1-" + tag, pid + "-1-ABCDEF12", pid + "--" + tag})
+  std::string trailing = pid + "-1-", upperTag = trailing, noStart = pid + "--";
+  trailing += tag + "x";
+  upperTag += "ABCDEF12";
+  noStart += tag;
+  for (const std::string& text : {std::string(), std::string("notes"), pid, pid + "-1", trailing, "0-1-" + tag,
+                                  "-1-1-" + tag, upperTag, noStart})
     EXPECT_FALSE(plat::IsOwnerGone(text)) << text;
 }
 
