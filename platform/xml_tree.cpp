@@ -784,11 +784,10 @@ void Builder::StartElement(const char* name, const char** attributes) {
       const std::string_view raw = source_.substr(i + 1, size_t(close - buffer_) - i - 1);
       i = size_t(close - buffer_) + 1;
       const bool plain = std::none_of(raw.begin(), raw.end(), [](char c) { return c == '&' || u8(c) < 0x20; });
-      if (plain || IsTokenized(name, attributes[2 * k])) {
-        held[k].value = attributes[2 * k + 1];
-      } else if (!ValueAsWritten(raw, held[k].value)) {
-        return;
-      }
+      if (!plain && !ValueAsWritten(raw, held[k].value)) return;
+      // A value the DOCTYPE declares of another type than CDATA is XML's
+      // alone (its blanks collapsed).
+      if (plain || IsTokenized(name, attributes[2 * k])) held[k].value = attributes[2 * k + 1];
     }
   } else if (at != std::string_view::npos) {
     // An element of an entity's text: what it holds is the entity's.

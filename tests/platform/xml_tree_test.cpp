@@ -410,6 +410,8 @@ TEST(XmlTree, ReadsTheInternalSubsetByItsGrammar) {
       {"an entity a parameter entity declares", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r a=\"&e;\">&e;</r>",
        "x", "x"},
       {"an attribute's default", "<!DOCTYPE r [<!ATTLIST r a CDATA \"given\">]><r>x</r>", "given", "x"},
+      {"an attribute declared of another type than CDATA, as XML normalises it",
+       "<!DOCTYPE r [<!ATTLIST r a NMTOKENS #IMPLIED>]><r a=\" x\n\t y&#32;\">x</r>", "x y", "x"},
       {"the first of two declarations", "<!DOCTYPE r [<!ENTITY e \"1\"><!ENTITY e \"2\">]><r a=\"&e;\">&e;</r>", "1",
        "1"},
       {"an entity declared nowhere, where XML lets it pass",
@@ -447,6 +449,7 @@ TEST(XmlTree, NeverReadsAnExternalEntity) {
       "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + folder + "secret.txt\">]><r>&e;</r>",
       "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\"><r>&e;</r>",
       "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\"><r a=\"&e;\"/>",
+      "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\" [<!ATTLIST r a NMTOKEN #IMPLIED>]><r a=\"&e;\"/>",
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + folder + "r.dtd\"> %p;]><r>&e;</r>",
       // Declared after a parameter entity that is not read: not read either.
       "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + folder + "r.dtd\"> %p; <!ENTITY e \"x\">]><r>&e;</r>",
