@@ -199,11 +199,5 @@ BENCHMARK(TextTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ProjectDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(TextDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  gbbench::RemoveScratchFolders();
-  return 0;
-}
+// The scratch folders go at exit.
+BENCHMARK_MAIN();

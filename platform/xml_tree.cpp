@@ -483,7 +483,8 @@ class Builder {
   void StartElement(const char* name, const char** attributes);
   [[nodiscard]] bool ValueAsWritten(std::string_view raw, std::string& out);
   [[nodiscard]] bool ExpandInAttribute(std::string_view replacement, std::string& out, size_t limit, int depth);
-  [[nodiscard]] bool ExpandEntity(std::string_view name, std::string& out, size_t limit, int depth);
+  [[nodiscard]] bool AppendAttributeReference(std::string_view text, bool written, size_t limit, int depth, size_t& i,
+                                              std::string& out);
   [[nodiscard]] bool IsTokenized(const char* element, const char* attribute) const;
   [[nodiscard]] bool Undeclared(std::string_view name);
   void PrepareBuffer(char* buffer) const;
@@ -660,37 +661,38 @@ bool Builder::ExpandInAttribute(std::string_view replacement, std::string& out, 
       return false;
     }
     const char c = replacement[i];
-    if (IsSpace(c)) {
-      out += ' ';
+    if (c == '&') {
+      if (!AppendAttributeReference(replacement, false, limit, depth, i, out)) return false;
       continue;
     }
-    if (c != '&') {
-      out += c;
-      continue;
-    }
-    u32 value = 0;
-    bool hex = false;
-    size_t length = 0;
-    if (ReadCharacterReference(replacement, i, &value, &hex, &length)) {
-      AppendUtf8(value, out);
-      i += length - 1;
-      continue;
-    }
-    const size_t semicolon = replacement.find(';', i);
-    if (semicolon == std::string_view::npos) {
-      Fail("an entity holds a '&' that begins no reference");
-      return false;
-    }
-    const std::string_view name = replacement.substr(i + 1, semicolon - i - 1);
-    if (!ExpandEntity(name, out, limit, depth + 1)) return false;
-    i = semicolon;
+    out += IsSpace(c) ? ' ' : c;
   }
   return true;
 }
 
-// The named entity in an attribute value: a predefined one, or one the
-// document declares.
-bool Builder::ExpandEntity(std::string_view name, std::string& out, size_t limit, int depth) {
+// The reference at text[i] in an attribute value: a character reference (by
+// the document's rules when the document writes it, else as XML says), a
+// predefined entity or one the document declares. `i` moves to its ';'.
+bool Builder::AppendAttributeReference(std::string_view text, bool written, size_t limit, int depth, size_t& i,
+                                       std::string& out) {
+  u32 value = 0;
+  bool hex = false;
+  size_t length = 0;
+  if (ReadCharacterReference(text, i, &value, &hex, &length)) {
+    if (written)
+      AppendCharacter(value, hex, out);
+    else
+      AppendUtf8(value, out);
+    i += length - 1;
+    return true;
+  }
+  const size_t semicolon = text.find(';', i);
+  if (semicolon == std::string_view::npos) {
+    Fail("a '&' begins no reference");
+    return false;
+  }
+  const std::string_view name = text.substr(i + 1, semicolon - i - 1);
+  i = semicolon;
   char predefined = 0;
   if (PredefinedEntity(name, &predefined)) {
     out += predefined;
@@ -698,7 +700,7 @@ bool Builder::ExpandEntity(std::string_view name, std::string& out, size_t limit
   }
   const auto found = entities_.find(std::string(name));
   if (found == entities_.end()) return Undeclared(name);
-  return ExpandInAttribute(found->second, out, limit, depth);
+  return ExpandInAttribute(found->second, out, limit, depth + 1);
 }
 
 // An attribute value from its text as the document writes it (between the
@@ -725,23 +727,9 @@ bool Builder::ValueAsWritten(std::string_view raw, std::string& out) {
       out += limits_.systemRules ? '\t' : ' ';
       continue;
     }
-    u32 value = 0;
-    bool hex = false;
-    size_t length = 0;
-    if (ReadCharacterReference(raw, i, &value, &hex, &length)) {
-      AppendCharacter(value, hex, out);
-      i += length - 1;
-      continue;
-    }
-    const size_t semicolon = raw.find(';', i);
-    if (semicolon == std::string_view::npos) {
-      Fail("a '&' begins no reference");
-      return false;
-    }
     const size_t before = out.size();
-    if (!ExpandEntity(raw.substr(i + 1, semicolon - i - 1), out, before + budget_, 1)) return false;
-    if (!Charge(out.size() - before)) return false;
-    i = semicolon;
+    if (!AppendAttributeReference(raw, true, before + budget_, 0, i, out) || !Charge(out.size() - before))
+      return false;
   }
   return true;
 }

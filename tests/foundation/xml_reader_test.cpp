@@ -336,7 +336,8 @@ TEST(XmlReader, MemoryAndTimeGrowInProportionToTheDocument) {
 }
 
 // A document whose entities would expand far beyond it ("billion laughs") is
-// refused without taking more memory than a document of its size may.
+// refused at once, without taking more memory than a document of its size
+// may; what stays within a few times the document's size is read.
 TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
   std::string doctype = "<!DOCTYPE r [<!ENTITY a0 \"0123456789\">";
   for (int i = 1; i < 10; ++i) {
@@ -345,6 +346,7 @@ TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
     doctype += "\">";
   }
   doctype += "]>";
+  const std::string path = Folder() + "laughs.xml";
   for (const std::string& use : {std::string("<r>&a9;</r>"), std::string("<r a=\"&a9;\"/>"),
                                  std::string("<r>&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;</r>"),
                                  std::string("<!DOCTYPE r [<!ENTITY e \"<b a='x'/>\"><!ENTITY e1 \"&e;&e;&e;&e;&e;&e;&e;&e;\">"
@@ -352,22 +354,30 @@ TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
                                              "<!ENTITY e3 \"&e2;&e2;&e2;&e2;&e2;&e2;&e2;&e2;\">"
                                              "<!ENTITY e4 \"&e3;&e3;&e3;&e3;&e3;&e3;&e3;&e3;\">]><r>&e4;&e4;&e4;</r>")}) {
     const std::string text = use.rfind("<!DOCTYPE", 0) == 0 ? use : doctype + use;
-    const std::string path = Folder() + "laughs.xml";
     ASSERT_TRUE(gbtest::WriteFile(path, text));
     CXmlDocument document;
     uint64_t peak = 0;
-    {
-      gbtest::HeapPeak meter;
-      EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << use;
-      peak = meter.GetPeak();
-    }
+    const double seconds = gbtest::FastestOfRuns(
+        [&] {
+          gbtest::HeapPeak meter;
+          EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << use;
+          peak = meter.GetPeak();
+        },
+        1);
+    EXPECT_LT(seconds, 2.0) << use;
     // Expat's own bound (on what is read in entities against what the
     // document holds), or the reader's (on what entities add to the tree).
     const std::string& why = document.GetError();
+    EXPECT_EQ(why.rfind("line 1, column ", 0), 0u) << why;
     EXPECT_TRUE(why.find("amplification") != std::string::npos || why.find("expand") != std::string::npos) << why;
-    EXPECT_LT(peak, 64 * text.size() + (size_t(16) << 20)) << use;
+    if (gbtest::HeapPeak::IsAvailable()) {
+      EXPECT_LT(peak, 64 * text.size() + (size_t(16) << 20)) << use;
+    }
   }
-  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  Loaded read(doctype + "<r a=\"&a3;\">&a4;</r>");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.Attribute(read.root, "a").GetTextString().size(), 10000u);
+  EXPECT_EQ(read.root.GetTextString().size(), 100000u);
 }
 
 // Unescaping takes time in proportion to the text, also a text of many

@@ -462,30 +462,6 @@ TEST(XmlTree, NeverReadsAnExternalEntity) {
   }
 }
 
-// Entities that expand far beyond the document ("billion laughs") are
-// refused, quickly.
-TEST(XmlTree, RefusesEntitiesThatExpandBeyondTheDocument) {
-  std::string doctype = "<!DOCTYPE r [<!ENTITY a0 \"0123456789\">";
-  for (int i = 1; i < 10; ++i) {
-    doctype += "<!ENTITY a" + std::to_string(i) + " \"";
-    for (int k = 0; k < 10; ++k) doctype += "&a" + std::to_string(i - 1) + ";";
-    doctype += "\">";
-  }
-  doctype += "]>";
-  for (const std::string& use : {std::string("<r>&a9;</r>"), std::string("<r a=\"&a9;\"/>"),
-                                 std::string("<r>&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;</r>")}) {
-    XmlParseError error;
-    const double seconds = gbtest::FastestOfRuns([&] { EXPECT_FALSE(ParseXmlTree(doctype + use, &error)) << use; }, 1);
-    EXPECT_LT(seconds, 2.0) << use;
-    EXPECT_EQ(error.message.rfind("line 1, column ", 0), 0u) << error.message;
-  }
-  // What stays within a few times the document's size is read.
-  auto read = ParseXmlTree(doctype + "<r a=\"&a3;\">&a4;</r>");
-  ASSERT_TRUE(read);
-  EXPECT_EQ(Root(read).FindAttribute("a")->value.size(), 10000u);
-  EXPECT_EQ(Root(read).children[0]->text.size(), 100000u);
-}
-
 // An element of many attributes is checked for a name given twice in time
 // that grows with the document, not with its square.
 TEST(XmlTree, ManyAttributesTakeTimeInProportion) {
