@@ -38,14 +38,24 @@ namespace {
 // feed and carriage return; 0 is refused on its own).
 [[nodiscard]] bool IsForbiddenControl(u32 c) { return c >= 1 && c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-void AppendUtf8(u32 codePoint, std::string& out) {
-  if (codePoint < 0x80) {
-    out += char(codePoint);
-    return;
+// A character as UTF-8; nothing for a number that names none.
+void AppendUtf8(u32 c, std::string& out) {
+  char bytes[4];
+  size_t length = 0;
+  if (c < 0x80) {
+    bytes[0] = char(c), length = 1;
+  } else if (c < 0x800) {
+    bytes[0] = char(0xC0 | (c >> 6)), bytes[1] = char(0x80 | (c & 0x3F)), length = 2;
+  } else if (c < 0x10000) {
+    if (c >= 0xD800 && c <= 0xDFFF) return;
+    bytes[0] = char(0xE0 | (c >> 12)), bytes[1] = char(0x80 | ((c >> 6) & 0x3F)), bytes[2] = char(0x80 | (c & 0x3F));
+    length = 3;
+  } else if (c <= 0x10FFFF) {
+    bytes[0] = char(0xF0 | (c >> 18)), bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
+    bytes[2] = char(0x80 | ((c >> 6) & 0x3F)), bytes[3] = char(0x80 | (c & 0x3F));
+    length = 4;
   }
-  u8 bytes[4];
-  const size_t length = EncodeCodePoint(codePoint, kCFStringEncodingUTF8, bytes);
-  out.append(reinterpret_cast<const char*>(bytes), length);
+  out.append(bytes, length);
 }
 
 // Where `offset` is in a text: "line L, column C", lines ended by LF, CR LF
@@ -264,22 +274,37 @@ std::string EbcdicEncodingName(std::string_view data) {
 
 // Bytes of a one-byte encoding as UTF-8.
 void SingleBytesToUtf8(std::string_view bytes, bool macRoman, std::string* out) {
+  const size_t high = size_t(std::count_if(bytes.begin(), bytes.end(), [](char c) { return u8(c) >= 0x80; }));
   out->clear();
-  out->reserve(bytes.size() + bytes.size() / 4);
-  for (char c : bytes) {
-    if (u8(c) < 0x80)
-      *out += c;
-    else
-      AppendUtf8(macRoman ? u32(MacRomanToUnicode(u8(c))) : u32(u8(c)), *out);
+  out->reserve(bytes.size() + 2 * high);
+  for (size_t i = 0; i < bytes.size();) {
+    // ASCII in one piece.
+    const size_t start = i;
+    while (i < bytes.size() && u8(bytes[i]) < 0x80) ++i;
+    out->append(bytes.data() + start, i - start);
+    if (i < bytes.size()) {
+      const u8 c = u8(bytes[i++]);
+      AppendUtf8(macRoman ? u32(MacRomanToUnicode(c)) : u32(c), *out);
+    }
   }
 }
 
+// What is left to know of a text taken as UTF-8: nothing (it was made UTF-8
+// here), or what it is when it turns out to be no UTF-8. Expat refuses any
+// byte that is no part of a UTF-8 character, so the text is looked at only
+// when expat refuses it.
+enum class Utf8Check { kNone, kElseMacRoman, kElseRefused };
+
 // The document's text in UTF-8, as the parser reads it: `*text` is the
-// document's own bytes (less a byte-order mark) when they are UTF-8 already,
-// else `*converted`. False, with the error filled, when the document is not
-// in an encoding the parser reads, or not in the one it names.
+// document's own bytes (less a byte-order mark) when they are to be read as
+// UTF-8, else `*converted`; `*unchecked` (with `*why` for its message) says
+// what the text is if it turns out to be no UTF-8. False, with the error
+// filled, when the document is not in an encoding the parser reads, or not
+// in the one it names.
 [[nodiscard]] bool DecodeDocument(std::string_view data, bool systemRules, std::string* converted,
-                                  std::string_view* text, XmlParseError* error) {
+                                  std::string_view* text, Utf8Check* unchecked, std::string* why,
+                                  XmlParseError* error) {
+  *unchecked = Utf8Check::kNone;
   auto starts = [&](std::string_view prefix) { return data.substr(0, prefix.size()) == prefix; };
   // What the first bytes tell: a byte-order mark, or a first character
   // "<" (or the declaration's "<?") in a form of more than one byte.
@@ -342,30 +367,20 @@ void SingleBytesToUtf8(std::string_view bytes, bool macRoman, std::string* out) 
     return false;
   }
   switch (declared) {
-    case Encoding::kUnnamed: {
+    case Encoding::kUnnamed:
       // Text that names no encoding is UTF-8 when it is, else (by the
       // system's rules) Mac Roman.
-      const size_t bad = FindBadUtf8(*text);
-      if (bad == std::string_view::npos) return true;
-      if (!systemRules) {
-        error->message = Where(*text, bad) + ": the document is not valid UTF-8, and it names no other encoding";
-        return false;
-      }
-      SingleBytesToUtf8(*text, true, converted);
-      *text = *converted;
+      *unchecked = systemRules ? Utf8Check::kElseMacRoman : Utf8Check::kElseRefused;
+      *why = "and it names no other encoding";
       return true;
-    }
     case Encoding::kUtf16:
     case Encoding::kUtf16Le:
     case Encoding::kUtf16Be:
       return true;
-    case Encoding::kUtf8: {
-      const size_t bad = FindBadUtf8(*text);
-      if (bad == std::string::npos) return true;
-      error->message = Where(*text, bad) + ": the document is not valid UTF-8, as " +
-                       (name.empty() ? "its byte-order mark says" : "it declares");
-      return false;
-    }
+    case Encoding::kUtf8:
+      *unchecked = Utf8Check::kElseRefused;
+      *why = name.empty() ? "as its byte-order mark says" : "as it declares";
+      return true;
     case Encoding::kAscii: {
       const auto bad = std::find_if(text->begin(), text->end(), [](char c) { return u8(c) >= 0x80; });
       if (bad == text->end()) return true;
@@ -608,12 +623,24 @@ void XMLCALL Builder::OnText(void* data, const XML_Char* text, int length) {
       self->pendingSignificant_ = std::any_of(written.begin(), written.end(), [](char c) { return !IsSpace(c); });
     return;
   }
-  // A line end, a reference, or the text of an entity.
+  // A line end, a reference, or the text of an entity. Where it stands in
+  // the document is asked only when it matters: for whether the pending
+  // text is white space as written, and for a character that a reference
+  // may name by the document's rules (one of U+0080 to U+00FF, which a
+  // hexadecimal reference names in Mac Roman; a tab, which stands for a
+  // control character in a property list).
   if (!self->Charge(count)) return;
+  const u8 lead = u8(text[0]);
+  const bool byRules = (self->limits_.systemRules && count == 2 && (lead == 0xC2 || lead == 0xC3)) ||
+                       (self->limits_.controlReferences && count == 1 && lead == '\t');
+  if (!byRules && (self->inCData_ || self->pendingSignificant_)) {
+    target.append(text, count);
+    return;
+  }
   const size_t event = self->EventOffset();
   if (event != std::string_view::npos && self->source_[event] == '&') {
     if (!self->inCData_) self->pendingSignificant_ = true;
-    if (event + 1 < self->source_.size() && self->source_[event + 1] == '#') {
+    if (byRules && event + 1 < self->source_.size() && self->source_[event + 1] == '#') {
       self->AppendReference(event, target);
       return;
     }
@@ -945,14 +972,29 @@ std::unique_ptr<XmlTreeNode> ParseXmlTree(std::string_view data, XmlParseError* 
     result.message = "document too large";
     return nullptr;
   }
-  std::string converted;
+  std::string converted, why;
   std::string_view text;
-  if (!DecodeDocument(data, limits.systemRules, &converted, &text, &result)) return nullptr;
+  Utf8Check unchecked = Utf8Check::kNone;
+  if (!DecodeDocument(data, limits.systemRules, &converted, &text, &unchecked, &why, &result)) return nullptr;
   if (const void* zero = std::memchr(text.data(), 0, text.size())) {
     result.message = Where(text, size_t(static_cast<const char*>(zero) - text.data())) + ": the document holds a 0 byte";
     return nullptr;
   }
-  Builder builder(text, limits);
+  {
+    Builder builder(text, limits);
+    std::unique_ptr<XmlTreeNode> tree = builder.Run(&result.message);
+    if (tree || unchecked == Utf8Check::kNone) return tree;
+  }
+  // Refused: perhaps for being no UTF-8.
+  const size_t bad = FindBadUtf8(text);
+  if (bad == std::string_view::npos) return nullptr;
+  if (unchecked == Utf8Check::kElseRefused) {
+    result.message = Where(text, bad) + ": the document is not valid UTF-8, " + why;
+    return nullptr;
+  }
+  // The text is the document's own bytes here (no conversion made it).
+  SingleBytesToUtf8(text, true, &converted);
+  Builder builder(converted, limits);
   return builder.Run(&result.message);
 }
 
