@@ -610,7 +610,7 @@ void Builder::AppendReference(size_t at, std::string& out) const {
 
 void XMLCALL Builder::OnText(void* data, const XML_Char* text, int length) {
   auto* self = static_cast<Builder*>(data);
-  if (self->failed_) return;
+  if (self->failed_ || length <= 0) return;
   std::string& target = self->inCData_ ? self->cdata_ : self->pendingText_;
   const size_t count = size_t(length);
   const uintptr_t start = reinterpret_cast<uintptr_t>(self->buffer_), at = reinterpret_cast<uintptr_t>(text);
