@@ -16,25 +16,10 @@ namespace {
 // The longest run between "&#x" and ';' that is read as a number.
 constexpr size_t kMaxReferenceDigits = 29;
 
-// Text of the tree in the application's encoding. The system writes only
-// ASCII (higher bytes as references) and, for texts Mac Roman cannot hold,
-// UTF-8; a hand-written file is UTF-8 as XML says, and a file that declares
-// another encoding comes from the tree as UTF-8 too: their characters become
-// Mac Roman. A character that Mac Roman cannot hold becomes '?' and sets
-// `lost`.
-std::string ToApplicationText(const std::string& bytes, bool* lost = nullptr) {
-  return plat::Utf8ToMacRomanLossy(bytes, lost);
-}
-
-// The same text as UTF-8: bytes that are no UTF-8 are Mac Roman, as above.
-std::string ToHostText(const std::string& bytes) {
-  return plat::IsValidUtf8(bytes) ? bytes : plat::MacRomanToUtf8(bytes);
-}
-
-void AppendCodePoint(std::string& out, u32 codePoint) {
-  u8 buffer[4];
-  const size_t length = plat::EncodeCodePoint(codePoint, kCFStringEncodingUTF8, buffer);
-  out.append(reinterpret_cast<const char*>(buffer), length);
+// Text of the tree (UTF-8) in the application's encoding: a character that
+// Mac Roman cannot hold becomes '?' and sets `lost`.
+std::string ToApplicationText(const std::string& utf8, bool* lost = nullptr) {
+  return plat::Utf8ToMacRomanLossy(utf8, lost);
 }
 
 int HexValue(char c) {
@@ -44,14 +29,12 @@ int HexValue(char c) {
   return -1;
 }
 
-// A text unescaped either into the application's encoding or into UTF-8.
-enum class Form { kApplication, kHost };
-
-// One hexadecimal character reference at text[at] ("&#x...;"): what it
-// stands for in `form`, appended to `out`, and the length it spans; false
-// when it is not one. A reference to 0 appends nothing and sets `ended`.
-[[nodiscard]] bool ReadHexReference(const std::string& text, size_t at, Form form, std::string& out, size_t* length,
-                                    bool* ended, bool* lost) {
+// One hexadecimal character reference at text[at] ("&#x...;"): its byte of
+// the application's encoding appended to `out`, and the length it spans;
+// false when it is not one. A reference to 0 appends nothing and sets
+// `ended`.
+[[nodiscard]] bool ReadHexReference(const std::string& text, size_t at, std::string& out, size_t* length,
+                                    bool* ended) {
   if (text.compare(at, 3, "&#x") != 0) return false;
   // The ';' is looked for only as far as it may be, so that a text of many
   // "&#x" without one takes no longer than its length.
@@ -71,35 +54,19 @@ enum class Form { kApplication, kHost };
   }
   // Up to 0xFF the number is a byte of the application's encoding; above it
   // a Unicode character.
-  const bool character = value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-  if (form == Form::kHost) {
-    if (value <= 0xFF)
-      AppendCodePoint(out, plat::MacRomanToUnicode(u8(value)));
-    else if (character)
-      AppendCodePoint(out, value);
-    else
-      out += '?';
-    return true;
-  }
   if (value <= 0xFF) {
     out += char(value);
     return true;
   }
   u8 macRoman = '?';
-  if (!plat::UnicodeToMacRoman(value, &macRoman) || macRoman == 0) {
-    macRoman = '?';
-    // A character the file names that has no form here is lost; a number
-    // that names no character is a '?' in both forms.
-    if (character && lost) *lost = true;
-  }
+  if (!plat::UnicodeToMacRoman(value, &macRoman) || macRoman == 0) macRoman = '?';
   out += char(macRoman);
   return true;
 }
 
-// One pass of unescaping into `form`; `*ended` tells whether a reference to
-// 0 ended the text early, `*lost` (when given) whether a reference names a
-// character the application's encoding cannot hold.
-std::string Unescape(const std::string& text, bool* ended, Form form = Form::kApplication, bool* lost = nullptr) {
+// One pass of unescaping; `*ended` tells whether a reference to 0 ended the
+// text early.
+std::string Unescape(const std::string& text, bool* ended) {
   static const struct {
     const char* form;
     char value;
@@ -128,7 +95,7 @@ std::string Unescape(const std::string& text, bool* ended, Form form = Form::kAp
     }
     if (matched) continue;
     size_t length = 0;
-    if (ReadHexReference(text, i, form, out, &length, ended, lost)) {
+    if (ReadHexReference(text, i, out, &length, ended)) {
       if (*ended) break;
       i += length - 1;
       continue;
@@ -286,44 +253,34 @@ bool CXmlNode::GetFirstChild(CXmlNode& node) const {
   return node.SetFromTree(tree_->children.front().get(), path_);
 }
 
-// The unescaped text of the handle; false when it holds none. `host`, when
-// given, receives the text as UTF-8; `lost`, when given, is set when a
-// character of it has no form in the application's encoding.
+// The text of the handle in the application's encoding; false when it
+// holds none. `host`, when given, receives the text as UTF-8; `lost`, when
+// given, is set when a character of it has no form in the application's
+// encoding.
 bool CXmlNode::GetRawText(std::string& text, std::string* host, bool* lost) const {
-  // The pieces of the text, each with whether it is unescaped.
-  std::vector<std::pair<const std::string*, bool>> pieces;
-  std::string value;
+  std::string joined;
+  const std::string* held = nullptr;
   if (value_) {
-    // Line feeds written into the value literally are dropped (XML would
-    // have turned them into spaces); a line feed written as a character
-    // reference is part of the value.
-    for (char c : *value_)
-      if (c != '\n') value += c;
-    pieces.emplace_back(&value, true);
+    held = value_;
   } else if (!tree_) {
     return false;
   } else if (tree_->kind == plat::XmlNodeKind::kText || tree_->kind == plat::XmlNodeKind::kCData) {
-    pieces.emplace_back(&tree_->text, tree_->kind == plat::XmlNodeKind::kText);
+    held = &tree_->text;
   } else {
     // An element: its text and CDATA children in order; element children do
-    // not count. CDATA is literal and is not unescaped.
-    for (const auto& child : tree_->children)
-      if (child->kind == plat::XmlNodeKind::kText || child->kind == plat::XmlNodeKind::kCData)
-        pieces.emplace_back(&child->text, child->kind == plat::XmlNodeKind::kText);
-    if (pieces.empty()) return false;
+    // not count.
+    bool any = false;
+    for (const auto& child : tree_->children) {
+      if (child->kind != plat::XmlNodeKind::kText && child->kind != plat::XmlNodeKind::kCData) continue;
+      joined += child->text;
+      any = true;
+    }
+    if (!any) return false;
+    held = &joined;
   }
-  std::string held, hosted;
-  bool ended = false, hostEnded = false, missing = false;
-  for (const auto& [raw, unescaped] : pieces) {
-    if (ended) break;
-    const std::string application = ToApplicationText(*raw, &missing);
-    held += unescaped ? Unescape(application, &ended, Form::kApplication, &missing) : application;
-    if (!host) continue;
-    const std::string utf8 = ToHostText(*raw);
-    hosted += unescaped ? Unescape(utf8, &hostEnded, Form::kHost) : utf8;
-  }
-  text = std::move(held);
-  if (host) *host = std::move(hosted);
+  bool missing = false;
+  text = ToApplicationText(*held, &missing);
+  if (host) *host = *held;
   if (lost) *lost = missing;
   return true;
 }

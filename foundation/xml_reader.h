@@ -7,11 +7,16 @@
 // are resolved against the document. Handles point into the document's tree
 // and are valid while the document stays loaded.
 //
-// Texts come back in the application's 8-bit encoding (Mac Roman) with their
-// entity and character references resolved once by `UnescapeXmlEntities`.
-// A character that Mac Roman cannot hold comes back as '?': a node tells
-// when its text lost one, and gives the text as the file wrote it (UTF-8)
-// for the messages that name it.
+// The document is read as XML defines it, or refused (see
+// platform/xml_tree.h), with the rules of the system's own documents: a
+// hexadecimal character reference up to 0xFF names a byte of Mac Roman (as
+// CXmlWriter writes them), control characters are read as written, line
+// ends written in an attribute value are dropped, and a file that names no
+// encoding and is no UTF-8 is Mac Roman. Texts come back in the
+// application's 8-bit encoding (Mac Roman) with their references resolved
+// once. A character that Mac Roman cannot hold comes back as '?': a node
+// tells when its text lost one, and gives the text as the file wrote it
+// (UTF-8) for the messages that name it.
 #pragma once
 
 #include <cstddef>
@@ -162,8 +167,10 @@ class CXmlNode {
 };
 
 // Resolves the five named entities and hexadecimal character references in
-// one pass from left to right. References above 0xFF are Unicode characters
-// and become their Mac Roman byte, or '?' when Mac Roman has none; anything
-// else after a '&' is kept as it stands. A reference to 0 ends the text.
+// one pass from left to right, on a text the document has already given
+// (GetTextUnescapedTwice). References up to 0xFF are bytes of Mac Roman;
+// above it Unicode characters, which become their Mac Roman byte, or '?'
+// when Mac Roman has none; anything else after a '&' is kept as it stands.
+// A reference to 0 ends the text.
 void UnescapeXmlEntities(CStringBuffer& text);
 std::string UnescapeXmlEntities(const std::string& text);

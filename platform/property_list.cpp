@@ -100,81 +100,14 @@ bool PlistValue::operator==(const PlistValue& other) const {
 
 namespace {
 
-void AppendUtf8(uint32_t code, std::string* out) {
-  if (code < 0x80) {
-    *out += char(code);
-  } else if (code < 0x800) {
-    *out += char(0xC0 | (code >> 6));
-    *out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    *out += char(0xE0 | (code >> 12));
-    *out += char(0x80 | ((code >> 6) & 0x3F));
-    *out += char(0x80 | (code & 0x3F));
-  } else {
-    *out += char(0xF0 | (code >> 18));
-    *out += char(0x80 | ((code >> 12) & 0x3F));
-    *out += char(0x80 | ((code >> 6) & 0x3F));
-    *out += char(0x80 | (code & 0x3F));
-  }
-}
-
-// Resolves the predefined entities and character references of XML text.
-[[nodiscard]] bool ResolveReferences(const std::string& text, std::string* out) {
-  static const struct {
-    const char* name;
-    char value;
-  } kEntities[] = {{"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-  std::string result;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '&') {
-      result += text[i];
-      continue;
-    }
-    size_t end = text.find(';', i);
-    if (end == std::string::npos || end - i > 12) return false;
-    std::string name = text.substr(i + 1, end - i - 1);
-    bool known = false;
-    for (const auto& entity : kEntities) {
-      if (name == entity.name) {
-        result += entity.value;
-        known = true;
-      }
-    }
-    if (!known) {
-      if (name.size() < 2 || name[0] != '#') return false;
-      bool hex = name[1] == 'x';
-      const char* digits = name.c_str() + (hex ? 2 : 1);
-      char* stop = nullptr;
-      unsigned long code = std::strtoul(digits, &stop, hex ? 16 : 10);
-      if (!*digits || *stop || *digits == '-' || *digits == '+' || code == 0 || code > 0x10FFFF ||
-          (code >= 0xD800 && code <= 0xDFFF))
-        return false;
-      AppendUtf8(uint32_t(code), &result);
-    }
-    i = end;
-  }
-  out->swap(result);
-  return true;
-}
-
-// The text content of an element: its text (references resolved) and CDATA
-// children; false when it has element children or bad references, or is no
-// UTF-8 (the writer declares every list UTF-8, so such a text could not be
-// read back).
+// The text content of an element: its text (the tree resolves references)
+// and CDATA children; false when it has element children.
 [[nodiscard]] bool ContentOf(const XmlTreeNode& element, std::string* out) {
   std::string text;
   for (const auto& child : element.children) {
-    std::string piece;
-    if (child->kind == XmlNodeKind::kText) {
-      if (!ResolveReferences(child->text, &piece)) return false;
-    } else if (child->kind == XmlNodeKind::kCData) {
-      piece = child->text;
-    } else {
-      return false;
-    }
-    text += piece;
+    if (child->kind != XmlNodeKind::kText && child->kind != XmlNodeKind::kCData) return false;
+    text += child->text;
   }
-  if (!IsValidUtf8(text)) return false;
   out->swap(text);
   return true;
 }
@@ -368,9 +301,11 @@ bool ParsePropertyList(const std::string& text, PlistValue* out, std::string* me
   std::string local;
   std::string& why = message ? *message : local;
   XmlParseError error;
-  // The writer above writes control characters as references.
+  // The writer above writes control characters as references; a property
+  // list is read as XML alone.
   XmlParseLimits limits;
   limits.controlReferences = true;
+  limits.systemRules = false;
   std::unique_ptr<XmlTreeNode> document = ParseXmlTree(text, &error, limits);
   if (!document) {
     why = error.message;

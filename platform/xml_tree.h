@@ -1,21 +1,40 @@
-// A small XML tree parser of the host layer.
+// A small XML tree parser of the host layer, over expat.
 //
 // It reads a whole document into a tree of elements, attributes, text and
-// CDATA sections. Comments, processing instructions, the declaration and a
-// DOCTYPE are skipped; text that is only white space is dropped. Entity and
-// character references are NOT resolved: text and attribute values are handed
-// on as they are written in the file, so that the reader above resolves them
-// exactly once. A character reference must still be one (`&#x` hex digits
-// `;` or `&#` decimal digits `;`) and name a character XML allows; anything
-// else is refused, so that no reference can end or garble a text. Line ends
-// are normalised (CR LF and a lone CR become LF), as XML itself does.
+// CDATA sections, as XML 1.0 defines it (names as in its fourth edition),
+// or refuses it: every document that is not well-formed is refused with a
+// message that says where ("line 3, column 7: mismatched tag"). Comments,
+// processing instructions, the declaration and the DOCTYPE are not kept;
+// text that is only white space as written is dropped. Entity and character
+// references are resolved: texts and attribute values are handed on as the
+// characters they stand for, in UTF-8. The internal subset is read by its
+// grammar; its general entities are expanded where they are used. An
+// external entity is never read: a document that needs one (a reference to
+// an external entity, or to one that an unread external part of its DOCTYPE
+// may declare) is refused. A reference that XML lets pass to an entity
+// declared nowhere (in a DOCTYPE that refers to parameter entities, all of
+// them read) stands for no text.
+// Line ends are normalised (CR LF and a lone CR become LF).
 //
-// Encodings: a document that names none, as every document the system
-// writes, is handed on byte for byte (a UTF-8 byte-order mark is skipped). A
-// document that names one, in its declaration or by a UTF-16 byte-order
-// mark, is read in it and handed on as UTF-8: UTF-8, US-ASCII, ISO-8859-1,
-// Mac Roman ("macintosh") and UTF-16 (little- or big-endian, with its mark
-// or as declared).
+// Besides XML, the rules of the system's own documents, as the XML writer
+// writes them (XmlParseLimits::systemRules, on unless asked otherwise):
+// - a hexadecimal character reference up to 0xFF ("&#xe9;") names that
+//   byte of Mac Roman, the application's encoding ("&#xe9;" is "È"); a
+//   decimal reference, and a hexadecimal one above 0xFF, is the Unicode
+//   character XML says;
+// - in an attribute value a tab written as it stands is kept and line ends
+//   written as they stand are dropped (a line feed written as a reference
+//   is kept), where XML would make each a blank;
+// - a document that names no encoding and is no UTF-8 is Mac Roman.
+// And always: control characters written as they stand (which XML allows
+// nowhere) are read as they stand, in texts and attribute values.
+//
+// Encodings: a document that names none and has no byte-order mark is
+// UTF-8 when its bytes are UTF-8, and (a rule of the system's documents)
+// Mac Roman when they are not. A
+// document that names one, in its declaration or by a byte-order mark, is
+// read in it: UTF-8, US-ASCII, ISO-8859-1, Mac Roman ("macintosh") and
+// UTF-16 (little- or big-endian, with its mark or as declared).
 // Bytes that are not what the document declares, a declaration that its
 // byte-order mark contradicts, and any other encoding are refused; the error
 // names an encoding the parser does not read (a document whose first bytes
@@ -24,7 +43,9 @@
 //
 // The short root `<xml version="1.0">` that the system's own documents begin
 // with is an ordinary element here. Documents over a size, nesting depth or
-// node count limit are refused, so a hostile file cannot exhaust memory.
+// node count limit are refused, and so are documents whose entities expand
+// to more than a few times the document's own size, so a hostile file
+// cannot exhaust memory or time.
 #pragma once
 
 #include <cstddef>
@@ -39,13 +60,13 @@ enum class XmlNodeKind { kDocument, kElement, kText, kCData };
 
 struct XmlAttribute {
   std::string name;
-  std::string value;  // as written between the quotes
+  std::string value;  // its characters, references resolved (UTF-8)
 };
 
 struct XmlTreeNode {
   XmlNodeKind kind = XmlNodeKind::kDocument;
   std::string name;                     // element name ("" for other kinds)
-  std::string text;                     // content of a text or CDATA node
+  std::string text;                     // content of a text or CDATA node (UTF-8)
   std::vector<XmlAttribute> attributes;  // in document order
   std::vector<std::unique_ptr<XmlTreeNode>> children;
 
@@ -59,15 +80,19 @@ struct XmlParseLimits {
   size_t maxDepth = 256;
   size_t maxNodes = 250000;
   // References to the control characters XML 1.0 does not allow (&#1; to
-  // &#x1F;, all but tab, line feed and carriage return) are let through: the
-  // property-list store writes them. References to 0, to surrogates, to
-  // U+FFFE, U+FFFF and beyond U+10FFFF are refused all the same.
+  // &#x1F;, all but tab, line feed and carriage return) are read as those
+  // characters: the property-list store writes them. References to 0, to
+  // surrogates, to U+FFFE, U+FFFF and beyond U+10FFFF are refused all the
+  // same.
   bool controlReferences = false;
+  // The rules of the system's own documents (above); off, a document is
+  // read as XML alone (property lists).
+  bool systemRules = true;
 };
 
 struct XmlParseError {
   int fileError = 0;     // errno of a file that could not be read, 0 otherwise
-  std::string message;   // what went wrong, with the line number for bad markup
+  std::string message;   // what went wrong, with the line and column for bad content
   std::string encoding;  // the encoding the document is in when the parser does not read it, "" otherwise
 };
 

@@ -304,4 +304,68 @@ TEST(CommandLineBuild, EveryProgramReadsAProjectInTheEncodingItNames) {
   EXPECT_TRUE(FolderEntries(demo + "output").empty());
 }
 
+// Projects written by hand or by other tools are read as XML defines them
+// by every program that builds one: character references and the entities
+// of the internal subset are expanded, the DOCTYPE is read by its grammar
+// (an apostrophe in its comment opens no string), and a project whose XML
+// declaration is malformed is refused, nothing built.
+TEST(CommandLineBuild, EveryProgramReadsAHandWrittenProjectAsXmlDefinesIt) {
+  const std::string declaration = "<?xml version=\"1.0\" ?>\n", credits = "src=\"Credits.txt\"";
+  const struct {
+    const char* what;
+    std::string prologue;  // in place of the declaration
+    std::string source;    // in place of the extra file's attribute
+    bool otherAfter;       // another project, in a processing instruction after the root
+    const char* built;     // the extra file in the saver (UTF-8); "" when nothing is built
+    const char* notBuilt;  // a file the saver must not hold
+  } cases[] = {
+      {"a decimal reference", declaration, "src=\"caf&#233;.txt\"", false, "caf\xC3\xA9.txt", "caf&#233;.txt"},
+      {"an entity of the internal subset", declaration + "<!DOCTYPE glimmerbox [<!ENTITY f \"caf&#233;.txt\">]>\n",
+       "src=\"&f;\"", false, "caf\xC3\xA9.txt", "&f;"},
+      {"an apostrophe in a comment of the DOCTYPE", declaration + "<!DOCTYPE glimmerbox [<!-- the user's note -->]>\n",
+       credits, true, "Credits.txt", "Other.txt"},
+      {"a declaration without a blank before its encoding",
+       "<?xml version=\"1.0\"encoding=\"ISO-8859-1\"?>\n", "src=\"caf\xE9.txt\"", false, "", ""},
+  };
+  for (const BuildProgram& program : kProjectPrograms) {
+    for (const auto& c : cases) {
+      const std::string trace = std::string(program.what) + ", " + c.what;
+      const std::string demo = apptest::CopyDemo(std::string("xml-") + program.tool + "-" + c.what);
+      const std::string root = gbtest::MakeTempFolder(std::string("xml-home-") + program.tool + "-" + c.what);
+      for (const char* name : {"caf\xC3\xA9.txt", "caf\xC3\x88.txt", "caf&#233;.txt", "&f;", "Other.txt"})
+        ASSERT_TRUE(gbtest::WriteFile(demo + name, name));
+      std::string project = gbtest::ReadTextFile(demo + "Demo.gmx");
+      ASSERT_EQ(project.rfind(declaration, 0), 0u);
+      const std::string body = project.substr(declaration.size());
+      project = c.prologue + Changed(body, {{credits, c.source}});
+      if (c.otherAfter) project += "<?keep it's ]>" + Changed(body, {{credits, "src=\"Other.txt\""}}) + "<?end ?>\n";
+      ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
+      const apptest::ProgramRun run = BuildWith(program, demo + "Demo.gmx", root);
+      const std::string resources = demo + "output/Demo.saver/Contents/Resources/";
+      if (!*c.built) {
+        EXPECT_NE(run.status, 0) << trace << "\n" << run.out << run.err;
+        EXPECT_TRUE(FolderEntries(demo + "output").empty()) << trace;
+        continue;
+      }
+      EXPECT_EQ(run.status, 0) << trace << "\n" << run.out << run.err;
+      EXPECT_TRUE(gbtest::FileExists(resources + c.built)) << trace;
+      EXPECT_EQ(gbtest::ReadTextFile(resources + c.built), gbtest::ReadTextFile(demo + c.built)) << trace;
+      EXPECT_FALSE(gbtest::FileExists(resources + c.notBuilt)) << trace;
+    }
+  }
+  // The first-generation builder reads its element the same way.
+  const std::string demo = apptest::CopyDemo("xml-legacy");
+  const std::string root = gbtest::MakeTempFolder("xml-home-legacy");
+  const std::string output = demo + "output/";
+  static_cast<void>(std::filesystem::create_directory(output));
+  ASSERT_TRUE(gbtest::WriteFile(demo + "legacy.xml",
+                                "<!DOCTYPE screen_saver [<!-- the user's note --><!ENTITY n \"D&#233;mo\">]>\n"
+                                "<screen_saver swf=\"Demo.swf\" name=\"&n;\" installer_prefix=\"Install\" "
+                                "installer_suffix=\"\" />\n"));
+  const apptest::ProgramRun run = apptest::RunTool("gb_build_legacy", {demo + "legacy.xml", output}, root);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(gbtest::FileExists(output + "D\xC3\xA9mo.saver/Contents/Info.plist"));
+  EXPECT_TRUE(gbtest::FileExists(output + "D\xC3\xA9mo.scr"));
+}
+
 }  // namespace

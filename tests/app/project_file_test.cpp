@@ -360,6 +360,46 @@ TEST(ProjectFile, AProjectIsReadInTheEncodingItNames) {
   EXPECT_EQ(read.GetName(), "Before");
 }
 
+// A project written by hand with references and entities opens with what
+// they stand for, and is saved with it: a save does not change what the
+// project means.
+TEST(ProjectFile, AProjectWithEntitiesIsSavedWithWhatTheyMean) {
+  const std::string folder = gbtest::MakeTempFolder("project-entities");
+  const std::string entities = "<!ENTITY f \"caf&#233;.txt\">\n<!ENTITY n \"Caf&#xe9; &amp; Co\">\n";
+  const std::string body =
+      "<glimmerbox version_major=\"2\" version_minor=\"6\">\n<flash_saver_datalist screen_saver_name=\"&n;\">\n"
+      "<flash_projector swf=\"\">\n<more_files>\n<path src=\"&f;\" />\n<path src=\"&#233;t&#233;.txt\" />\n"
+      "</more_files>\n</flash_projector>\n</flash_saver_datalist>\n</glimmerbox>\n";
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"entities", "<?xml version=\"1.0\" ?>\n<!DOCTYPE glimmerbox [\n" + entities + "]>\n" + body},
+      {"entities and a comment with an apostrophe",
+       "<?xml version=\"1.0\" ?>\n<!DOCTYPE glimmerbox [\n<!-- the user's note -->\n" + entities + "]>\n" + body},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(gbtest::WriteFile(folder + "p.gmx", c.text));
+    CSaverDataList read;
+    ASSERT_EQ(ReadProjectFile(apptest::PathOf(folder + "p.gmx"), read), kProjectFileDone) << c.what;
+    // The entity's own reference is XML's, Unicode: "\u00E9" is Mac Roman 0x8E.
+    EXPECT_EQ(read.GetName(), "Caf\x8E & Co") << c.what;
+    ASSERT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 2) << c.what;
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetAt(0)->GetString(), folder + "caf\x8E.txt") << c.what;
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetAt(1)->GetString(), folder + "\x8Et\x8E.txt") << c.what;
+    ASSERT_EQ(WriteProjectFile(read, apptest::PathOf(folder + "p.gmx")), kProjectFileDone) << c.what;
+    const std::string saved = gbtest::ReadTextFile(folder + "p.gmx");
+    EXPECT_NE(saved.find("screen_saver_name=\"Caf&#x8e; &amp; Co\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("src=\"caf&#x8e;.txt\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("&amp;f;"), std::string::npos) << saved;
+    CSaverDataList again;
+    ASSERT_EQ(ReadProjectFile(apptest::PathOf(folder + "p.gmx"), again), kProjectFileDone) << c.what;
+    EXPECT_EQ(again.GetName(), read.GetName()) << c.what;
+    EXPECT_EQ(again.GetRootItem()->GetMoreFiles().GetAt(0)->GetString(), folder + "caf\x8E.txt") << c.what;
+    EXPECT_EQ(again.GetRootItem()->GetMoreFiles().GetAt(1)->GetString(), folder + "\x8Et\x8E.txt") << c.what;
+  }
+}
+
 TEST(ProjectFile, FilesThatAreNoProjectAreRefused) {
   const std::string folder = gbtest::MakeTempFolder("project-refused");
   const std::string list = "<flash_saver_datalist screen_saver_name=\"Read\" >\n</flash_saver_datalist>\n";

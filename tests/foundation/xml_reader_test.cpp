@@ -1,6 +1,7 @@
 #include "foundation/xml_reader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -236,7 +237,7 @@ TEST(XmlReader, ARefusedDocumentSaysWhy) {
   EXPECT_NE(document.GetError().find("Shift_JIS"), std::string::npos) << document.GetError();
   EXPECT_FALSE(document.Open(CPathName(folder + "bad.xml")));
   EXPECT_EQ(document.GetUnreadEncoding(), "");
-  EXPECT_EQ(document.GetError().rfind("line 2:", 0), 0u) << document.GetError();
+  EXPECT_EQ(document.GetError(), "line 2, column 6: mismatched tag, at \"r>\"") << document.GetError();
   EXPECT_FALSE(document.Open(CPathName(folder + "missing.xml")));
   EXPECT_NE(document.GetError(), "");
   EXPECT_TRUE(document.Open(CPathName(folder + "good.xml")));
@@ -260,6 +261,123 @@ TEST(XmlReader, DocumentsWithReferencesToNoCharacterAreRefused) {
   Loaded doc("<r><e v=\"&#x09;&#x0a;&#x0d;&#xc4;&#x8e;\"/></r>");
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.Attribute(doc.Child("e"), "v").GetTextString(), "\t\n\r\xC4\x8E");
+}
+
+// References and entities are read as XML defines them, by the system's one
+// rule of its own: a hexadecimal reference up to 0xFF is a byte of Mac
+// Roman, as the writer writes them.
+TEST(XmlReader, ReadsReferencesAndEntitiesAsXmlDefinesThem) {
+  const std::string doctype =
+      "<!DOCTYPE r [\n<!-- the user's note -->\n<!ENTITY f \"caf&#233;.txt\">\n<!ENTITY d \"&f;/&f;\">\n"
+      "<!ENTITY m \"&#38;#xe9;\">\n]>\n";
+  const struct {
+    const char* what;
+    const char* written;  // between the quotes of an attribute, and as an element's text
+    const char* held;     // Mac Roman
+  } cases[] = {
+      {"a decimal reference", "caf&#233;.txt", "caf\x8E.txt"},
+      {"a decimal reference Mac Roman cannot hold", "&#26085;", "?"},
+      {"the writer's hexadecimal reference", "caf&#x8e;.txt", "caf\x8E.txt"},
+      {"a hexadecimal reference above 0xFF", "&#x2022;&#x20AC;", "\xA5\xDB"},
+      {"an entity", "&f;", "caf\x8E.txt"},
+      {"an entity of entities", "&d;", "caf\x8E.txt/caf\x8E.txt"},
+      {"an entity holding a reference, which is XML's", "&m;", "\x8E"},
+      {"predefined entities", "&amp;f; &lt;&gt;&quot;&apos;", "&f; <>\"'"},
+  };
+  for (const auto& c : cases) {
+    Loaded doc(doctype + "<r><e v=\"" + c.written + "\">" + c.written + "</e></r>");
+    ASSERT_TRUE(doc.ok()) << c.what;
+    const CXmlNode element = doc.Child("e");
+    EXPECT_EQ(doc.Attribute(element, "v").GetTextString(), c.held) << c.what;
+    EXPECT_EQ(element.GetTextString(), c.held) << c.what;
+  }
+}
+
+// Memory and time grow with the document, whatever its entities hold.
+TEST(XmlReader, MemoryAndTimeGrowInProportionToTheDocument) {
+  auto document = [](size_t elements) {
+    std::string text = "<?xml version=\"1.0\" ?>\n<!DOCTYPE r [<!ENTITY f \"caf&#233;\">]>\n<r>\n";
+    for (size_t i = 0; i < elements; ++i)
+      text += "<path src=\"/Users/someone/Movies/&f;/clip" + std::to_string(i) + "&#x8e;.swf\" n=\"" +
+              std::to_string(i) + "\">text &amp; more</path>\n";
+    return text + "</r>\n";
+  };
+  const std::string small = document(10000), large = document(40000);
+  const std::string folder = Folder();
+  ASSERT_TRUE(gbtest::WriteFile(folder + "small.xml", small));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "large.xml", large));
+  auto open = [&](const char* name) {
+    CXmlDocument opened;
+    EXPECT_TRUE(opened.Open(CPathName((folder + name).c_str()))) << opened.GetError();
+  };
+  const double smallTime = gbtest::FastestOfRuns([&] { open("small.xml"); });
+  const double largeTime = gbtest::FastestOfRuns([&] { open("large.xml"); });
+  EXPECT_LT(largeTime, 8 * smallTime + 0.5) << smallTime << " s, then " << largeTime << " s";
+  uint64_t smallPeak = 0, largePeak = 0;
+  {
+    gbtest::HeapPeak meter;
+    open("small.xml");
+    smallPeak = meter.GetPeak();
+  }
+  {
+    gbtest::HeapPeak meter;
+    open("large.xml");
+    largePeak = meter.GetPeak();
+  }
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  std::printf("xml reader: %zu bytes read in %.1f ms with a heap peak of %.1f times its size; %zu bytes in %.1f ms, "
+              "%.1f times\n",
+              small.size(), smallTime * 1e3, double(smallPeak) / double(small.size()), large.size(), largeTime * 1e3,
+              double(largePeak) / double(large.size()));
+  // The file, expat's copy of it and the tree: a few times its size, and
+  // four times as much for four times the document.
+  EXPECT_LT(largePeak, 16 * large.size()) << largePeak << " bytes for " << large.size();
+  EXPECT_LT(double(largePeak), 5.0 * double(smallPeak)) << smallPeak << " bytes, then " << largePeak;
+}
+
+// A document whose entities would expand far beyond it ("billion laughs") is
+// refused at once, without taking more memory than a document of its size
+// may; what stays within a few times the document's size is read.
+TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
+  std::string doctype = "<!DOCTYPE r [<!ENTITY a0 \"0123456789\">";
+  for (int i = 1; i < 10; ++i) {
+    doctype += "<!ENTITY a" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) doctype += "&a" + std::to_string(i - 1) + ";";
+    doctype += "\">";
+  }
+  doctype += "]>";
+  const std::string path = Folder() + "laughs.xml";
+  for (const std::string& use : {std::string("<r>&a9;</r>"), std::string("<r a=\"&a9;\"/>"),
+                                 std::string("<r>&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;</r>"),
+                                 std::string("<!DOCTYPE r [<!ENTITY e \"<b a='x'/>\"><!ENTITY e1 \"&e;&e;&e;&e;&e;&e;&e;&e;\">"
+                                             "<!ENTITY e2 \"&e1;&e1;&e1;&e1;&e1;&e1;&e1;&e1;\">"
+                                             "<!ENTITY e3 \"&e2;&e2;&e2;&e2;&e2;&e2;&e2;&e2;\">"
+                                             "<!ENTITY e4 \"&e3;&e3;&e3;&e3;&e3;&e3;&e3;&e3;\">]><r>&e4;&e4;&e4;</r>")}) {
+    const std::string text = use.rfind("<!DOCTYPE", 0) == 0 ? use : doctype + use;
+    ASSERT_TRUE(gbtest::WriteFile(path, text));
+    CXmlDocument document;
+    uint64_t peak = 0;
+    const double seconds = gbtest::FastestOfRuns(
+        [&] {
+          gbtest::HeapPeak meter;
+          EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << use;
+          peak = meter.GetPeak();
+        },
+        1);
+    EXPECT_LT(seconds, 2.0) << use;
+    // Expat's own bound (on what is read in entities against what the
+    // document holds), or the reader's (on what entities add to the tree).
+    const std::string& why = document.GetError();
+    EXPECT_EQ(why.rfind("line 1, column ", 0), 0u) << why;
+    EXPECT_TRUE(why.find("amplification") != std::string::npos || why.find("expand") != std::string::npos) << why;
+    if (gbtest::HeapPeak::IsAvailable()) {
+      EXPECT_LT(peak, 64 * text.size() + (size_t(16) << 20)) << use;
+    }
+  }
+  Loaded read(doctype + "<r a=\"&a3;\">&a4;</r>");
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read.Attribute(read.root, "a").GetTextString().size(), 10000u);
+  EXPECT_EQ(read.root.GetTextString().size(), 100000u);
 }
 
 // Unescaping takes time in proportion to the text, also a text of many

@@ -5,8 +5,11 @@
 // values and texts.
 //
 // Seeds: documents our writer makes, in the forms the system's documents
-// take (declaration or short root, escapes, paths, base64, numbers), and
-// documents in the other encodings the reader reads.
+// take (declaration or short root, escapes, paths, base64, numbers),
+// documents in the other encodings the reader reads, and documents written
+// by hand with a DOCTYPE: comments, processing instructions and literals in
+// it, general and parameter entities, attribute defaults, references of
+// every form.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -144,6 +147,12 @@ void MakeSeeds(gbfuzz::SeedWriter& seeds) {
   seeds.Add("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body);
   seeds.Add("<?xml version='1.0' encoding='macintosh' standalone='yes'?>\r\n" + body);
   seeds.Add("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<p v=\"caf\xC3\xA9 \xF0\x9F\x98\x80\"/>");
+  seeds.Add("<?xml version=\"1.0\" ?>\n<!DOCTYPE project [\n<!-- the user's note -->\n<?note it's kept out?>\n"
+            "<!ENTITY f \"caf&#233;.txt\">\n<!ENTITY d \"&f;/&f; ]>\">\n<!ENTITY e \"<item a='&f;'>&#xe9;</item>\">\n"
+            "<!ENTITY % p \"<!ENTITY g 'x&#9;y'>\"> %p;\n<!ATTLIST item b CDATA \"given\" t NMTOKENS \" a  b \">\n]>\n"
+            "<project name=\"&d;&#x2022;&#8364;\" src=\"&f;\">&e;&g;<![CDATA[&f;]]>&#x8e;&#233;\t\x01</project>\n");
+  seeds.Add("<!DOCTYPE r [<!ENTITY a0 \"0123456789\"><!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\">"
+            "<!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\">]><r v=\"&a2;\">&a2;&a2;</r>");
   for (const bool bigEndian : {false, true}) {
     std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body) {

@@ -54,25 +54,39 @@ TEST(XmlTree, ReadsElementsAttributesTextAndCData) {
   EXPECT_EQ(raw.children[0]->text, "<b>&amp;</b>");
 }
 
-TEST(XmlTree, HandsReferencesOnAsWrittenAndNormalisesLineEnds) {
+TEST(XmlTree, ResolvesReferencesAndNormalisesLineEnds) {
   auto document = ParseXmlTree(
-      "<xml version=\"1.0\">\r\n<e v=\"a&#x0a;b&amp;lt;\">x&lt;y&#xe9;\r\nz\rw</e>\r\n</xml>\r\n");
+      "<xml version=\"1.0\">\r\n<e v=\"a&#x0a;b&amp;lt;&#233;\">x&lt;y&#xe9;&#233;\r\nz\rw</e>\r\n</xml>\r\n");
   ASSERT_TRUE(document);
   const XmlTreeNode& root = Root(document);
   // The system's own short root is an ordinary element.
   EXPECT_EQ(root.name, "xml");
   EXPECT_EQ(root.FindAttribute("version")->value, "1.0");
   const XmlTreeNode& e = *root.children.front();
-  EXPECT_EQ(e.FindAttribute("v")->value, "a&#x0a;b&amp;lt;");
-  EXPECT_EQ(e.children.front()->text, "x&lt;y&#xe9;\nz\nw");
+  // Resolved once; "&#xe9;" is Mac Roman's 0xE9 ("\u00C8"), "&#233;" Unicode's.
+  EXPECT_EQ(e.FindAttribute("v")->value, "a\nb&lt;\xC3\xA9");
+  EXPECT_EQ(e.children.front()->text, "x<y\xC3\x88\xC3\xA9\nz\nw");
 }
 
-TEST(XmlTree, SkipsByteOrderMarkAndKeepsHighBytes) {
-  auto document = ParseXmlTree("\xEF\xBB\xBF<r\xC3\xA9 k=\"\xC3\xA9\">\x8E</r\xC3\xA9>");
-  ASSERT_TRUE(document);
-  EXPECT_EQ(Root(document).name, "r\xC3\xA9");
-  EXPECT_EQ(Root(document).attributes[0].value, "\xC3\xA9");
-  EXPECT_EQ(Root(document).children[0]->text, "\x8E");
+// Without a declared encoding, bytes that are no UTF-8 are Mac Roman; a
+// UTF-8 byte-order mark says the bytes are UTF-8, and they must be.
+TEST(XmlTree, ReadsUndeclaredTextAsUtf8OrMacRoman) {
+  auto marked = ParseXmlTree("\xEF\xBB\xBF<r\xC3\xA9 k=\"\xC3\xA9\">\xC3\xA9</r\xC3\xA9>");
+  ASSERT_TRUE(marked);
+  EXPECT_EQ(Root(marked).name, "r\xC3\xA9");
+  EXPECT_EQ(Root(marked).attributes[0].value, "\xC3\xA9");
+  auto macRoman = ParseXmlTree("<r k=\"\x8E\">\x8E\xA5</r>");
+  ASSERT_TRUE(macRoman);
+  EXPECT_EQ(Root(macRoman).attributes[0].value, "\xC3\xA9");
+  EXPECT_EQ(Root(macRoman).children[0]->text, "\xC3\xA9\xE2\x80\xA2");
+  XmlParseError error;
+  EXPECT_FALSE(ParseXmlTree("\xEF\xBB\xBF<r>\n\x8E</r>", &error));
+  EXPECT_EQ(error.message, "line 2, column 1: the document is not valid UTF-8, as its byte-order mark says");
+  // Read as XML alone (property lists), such a document is refused.
+  XmlParseLimits xmlAlone;
+  xmlAlone.systemRules = false;
+  EXPECT_FALSE(ParseXmlTree("<r>\x8E</r>", &error, xmlAlone));
+  EXPECT_EQ(error.message, "line 1, column 4: the document is not valid UTF-8, and it names no other encoding");
 }
 
 TEST(XmlTree, RefusesMalformedAndTruncatedDocuments) {
@@ -111,7 +125,7 @@ TEST(XmlTree, RefusesMalformedAndTruncatedDocuments) {
   XmlParseError error;
   EXPECT_FALSE(ParseXmlTree(std::string("<a>\0</a>", 8), &error));
   EXPECT_FALSE(ParseXmlTree("<a>\n\n<b></c></a>", &error));
-  EXPECT_EQ(error.message.rfind("line 3:", 0), 0u) << error.message;
+  EXPECT_EQ(error.message, "line 3, column 6: mismatched tag, at \"c></a>\"");
 }
 
 // UTF-16 of an ASCII or Latin-1 text, in either byte order.
@@ -146,7 +160,7 @@ std::string Ebcdic(const std::string& ascii) {
 }
 
 // A document that names its encoding is read in it and handed on as UTF-8;
-// one that names none is handed on byte for byte, as before.
+// one that names none is UTF-8 when it is, else Mac Roman (0xE9 is "\u00C8").
 TEST(XmlTree, ReadsTheEncodingADocumentNames) {
   const std::string body = "<r\xE9 v=\"caf\xE9\">\xE9t\xE9\r\n</r\xE9>";
   const std::string utf8Body = "<r\xC3\xA9 v=\"caf\xC3\xA9\">\xC3\xA9t\xC3\xA9\r\n</r\xC3\xA9>";
@@ -154,15 +168,14 @@ TEST(XmlTree, ReadsTheEncodingADocumentNames) {
   const struct {
     const char* what;
     std::string bytes;
-    bool converted;  // else handed on as it stands
+    bool converted;  // else read as Mac Roman
   } cases[] = {
       {"no declaration", body, false},
       {"a declaration without an encoding", "<?xml version=\"1.0\" ?>" + body, false},
       {"the short root of the system's own documents", "<xml version=\"1.0\" encoding=\"ISO-8859-1\">" + body + "</xml>",
        false},
       {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + body, true},
-      {"latin1 in single quotes, after white space", "\n <?xml version='1.0' encoding='latin1' standalone='yes'?>" + body,
-       true},
+      {"latin1 in single quotes", "<?xml version='1.0' encoding='latin1' standalone='yes'?>" + body, true},
       {"another alias, another case", "<?xml version=\"1.0\" encoding = \"iso_8859-1\" ?>" + body, true},
       {"UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + utf8Body, true},
       {"utf-8 by its byte-order mark", "\xEF\xBB\xBF" + utf8Body, true},
@@ -182,7 +195,7 @@ TEST(XmlTree, ReadsTheEncodingADocumentNames) {
     ASSERT_TRUE(document) << c.what << ": " << error.message;
     const XmlTreeNode* root = &Root(document);
     if (root->name == "xml") root = root->children.front().get();
-    const std::string e = c.converted ? "\xC3\xA9" : "\xE9";
+    const std::string e = c.converted ? "\xC3\xA9" : "\xC3\x88";
     EXPECT_EQ(root->name, "r" + e) << c.what;
     EXPECT_EQ(root->FindAttribute("v")->value, "caf" + e) << c.what;
     std::string text = e;
@@ -214,9 +227,9 @@ TEST(XmlTree, RefusesEncodingsItDoesNotReadAndBytesThatAreNotWhatTheDocumentSays
        "ebcdic-cp-us", "ebcdic-cp-us"},
       {"EBCDIC, no name", Ebcdic("<?xml version=\"1.0\"?>" + root), "EBCDIC", "\"EBCDIC\""},
       {"a UTF-8 document that is not", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r v=\"caf\xE9\"/>", "",
-       "line 2: the document is not valid UTF-8"},
+       "line 2, column 10: the document is not valid UTF-8"},
       {"a mark of UTF-8 on other bytes, declared", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n\xE9",
-       "", "line 3: the document is not valid UTF-8"},
+       "", "line 3, column 1: the document is not valid UTF-8"},
       {"a US-ASCII document that is not", "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><r v=\"\xE9\"/>", "",
        "the byte 0xE9 is not US-ASCII"},
       {"a mark of UTF-8 and another encoding", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + root,
@@ -234,7 +247,9 @@ TEST(XmlTree, RefusesEncodingsItDoesNotReadAndBytesThatAreNotWhatTheDocumentSays
        "names no encoding"},
       {"an encoding not quoted", "<?xml version=\"1.0\" encoding=latin1?>" + root, "", "not quoted"},
       {"a declaration with an encoding after the start", "<r/><?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "",
-       "must begin the document"},
+       "line 1, column 5"},
+      {"a declaration after white space", "\n <?xml version='1.0' encoding='latin1'?>" + root, "",
+       "line 2, column 2: XML or text declaration not at start of entity"},
   };
   for (const auto& c : cases) {
     XmlParseError error;
@@ -242,9 +257,10 @@ TEST(XmlTree, RefusesEncodingsItDoesNotReadAndBytesThatAreNotWhatTheDocumentSays
     EXPECT_EQ(error.encoding, c.encoding) << c.what;
     EXPECT_NE(error.message.find(c.message), std::string::npos) << c.what << ": " << error.message;
   }
-  // A later declaration that names no encoding is skipped, as any processing
-  // instruction.
-  EXPECT_TRUE(ParseXmlTree("<r><?xml version=\"1.0\"?></r>"));
+  // A later declaration is refused too, also one that names no encoding.
+  XmlParseError error;
+  EXPECT_FALSE(ParseXmlTree("<r><?xml version=\"1.0\"?></r>", &error));
+  EXPECT_EQ(error.message.rfind("line 1, column 4: ", 0), 0u) << error.message;
 }
 
 // Every "&#" of a text or attribute value begins a character reference to a
@@ -253,7 +269,7 @@ TEST(XmlTree, RefusesCharacterReferencesXmlDoesNotAllow) {
   const char* refused[] = {
       "&#x0;", "&#0;", "&#x00000;", "&#x1;", "&#8;", "&#xB;", "&#x0c;", "&#x1F;", "&#xD800;", "&#xDFFF;",
       "&#xFFFE;", "&#xFFFF;", "&#x110000;", "&#1114112;", "&#xFFFFFFFFFFFFFFFF;", "&#99999999999999999999;",
-      "&#x;", "&#;", "&#x41zz;", "&#12a;", "&#x41", "&#65", "&#xzz and then;", "&#-1;", "&# 65;",
+      "&#x;", "&#;", "&#x41zz;", "&#12a;", "&#x41", "&#65", "&#xzz and then;", "&#-1;", "&# 65;", "&#X41;",
   };
   for (const char* reference : refused) {
     for (const std::string& text :
@@ -261,30 +277,189 @@ TEST(XmlTree, RefusesCharacterReferencesXmlDoesNotAllow) {
           "<r>\n<e>a<!-- --> " + std::string(reference) + "</e></r>"}) {
       XmlParseError error;
       EXPECT_FALSE(ParseXmlTree(text, &error)) << text;
-      EXPECT_EQ(error.message.rfind("line 2:", 0), 0u) << error.message;
-      EXPECT_NE(error.message.find(std::string(reference).substr(0, 4)), std::string::npos) << error.message;
+      EXPECT_EQ(error.message.rfind("line 2, column ", 0), 0u) << error.message;
     }
   }
-  const char* allowed[] = {
-      "&#x9;",   "&#xA;",    "&#x0d;",   "&#32;",     "&#x7F;",     "&#xe9;",  "&#xD7FF;",
-      "&#xE000;", "&#xFFFD;", "&#x10000;", "&#x10FFFF;", "&#1114111;", "&#65;",  "&#x000000000000000000000000000041;",
+  const struct {
+    const char* reference;
+    const char* character;  // UTF-8
+  } allowed[] = {
+      {"&#x9;", "\t"},
+      {"&#xA;", "\n"},
+      {"&#x0d;", "\r"},
+      {"&#32;", " "},
+      {"&#x7F;", "\x7F"},
+      {"&#xe9;", "\xC3\x88"},  // Mac Roman's 0xE9
+      {"&#233;", "\xC3\xA9"},  // Unicode's
+      {"&#xFF;", "\xCB\x87"},  // Mac Roman's 0xFF
+      {"&#x100;", "\xC4\x80"},
+      {"&#xD7FF;", "\xED\x9F\xBF"},
+      {"&#xE000;", "\xEE\x80\x80"},
+      {"&#xFFFD;", "\xEF\xBF\xBD"},
+      {"&#x10000;", "\xF0\x90\x80\x80"},
+      {"&#x10FFFF;", "\xF4\x8F\xBF\xBF"},
+      {"&#1114111;", "\xF4\x8F\xBF\xBF"},
+      {"&#65;", "A"},
+      {"&#x000000000000000000000000000041;", "A"},
   };
-  for (const char* reference : allowed) {
-    const std::string text = "<r v=\"" + std::string(reference) + "\">" + reference + "</r>";
-    auto document = ParseXmlTree(text);
-    ASSERT_TRUE(document) << text;
-    // Handed on as written.
-    EXPECT_EQ(Root(document).FindAttribute("v")->value, reference);
+  for (const auto& c : allowed) {
+    const std::string text = "<r v=\"" + std::string(c.reference) + "\">" + c.reference + "</r>";
+    XmlParseError error;
+    auto document = ParseXmlTree(text, &error);
+    ASSERT_TRUE(document) << text << ": " << error.message;
+    EXPECT_EQ(Root(document).FindAttribute("v")->value, c.character) << c.reference;
+    // Text that a reference wrote is kept, white space or not.
+    ASSERT_EQ(Root(document).children.size(), 1u) << c.reference;
+    EXPECT_EQ(Root(document).children[0]->text, c.character) << c.reference;
   }
-  // CDATA holds no references; the other "&" forms are the reader's.
-  EXPECT_TRUE(ParseXmlTree("<r a=\"&amp;&foo; & &\"><![CDATA[&#x0;&#]]>&#x26;#x0;</r>"));
+  // Read as XML alone, every reference is the Unicode character.
+  XmlParseLimits xmlAlone;
+  xmlAlone.systemRules = false;
+  auto unicode = ParseXmlTree("<r v=\"&#xe9;\">&#xe9;</r>", nullptr, xmlAlone);
+  ASSERT_TRUE(unicode);
+  EXPECT_EQ(Root(unicode).FindAttribute("v")->value, "\xC3\xA9");
+  EXPECT_EQ(Root(unicode).children[0]->text, "\xC3\xA9");
+  // CDATA holds no references.
+  auto cdata = ParseXmlTree("<r><![CDATA[&#x0;&#]]>&#x26;#x0;</r>");
+  ASSERT_TRUE(cdata);
+  EXPECT_EQ(Root(cdata).children[0]->text, "&#x0;&#");
+  EXPECT_EQ(Root(cdata).children[1]->text, "&#x0;");
   // The property-list store writes control characters as references: they
   // pass when asked, references to 0 and to no character never do.
   XmlParseLimits controls;
   controls.controlReferences = true;
-  EXPECT_TRUE(ParseXmlTree("<r>&#1;&#x1F;&#9;</r>", nullptr, controls));
+  auto referred = ParseXmlTree("<r v=\"&#1;&#x1f;\">&#1;&#x1F;&#9;<![CDATA[&#1;]]></r>", nullptr, controls);
+  ASSERT_TRUE(referred);
+  EXPECT_EQ(Root(referred).FindAttribute("v")->value, "\x01\x1F");
+  EXPECT_EQ(Root(referred).children[0]->text, "\x01\x1F\t");
+  EXPECT_EQ(Root(referred).children[1]->text, "&#1;");
   for (const char* text : {"<r>&#0;</r>", "<r>&#xD800;</r>", "<r>&#xFFFF;</r>", "<r>&#x;</r>"})
     EXPECT_FALSE(ParseXmlTree(text, nullptr, controls)) << text;
+}
+
+// Markup XML forbids is refused, with where it is.
+TEST(XmlTree, RefusesMarkupXmlForbids) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* where;  // the message's beginning
+  } cases[] = {
+      {"a '&' that begins no reference", "<r>\na & b</r>", "line 2, column 4: "},
+      {"a '&' in a value", "<r a=\"x&y\"/>", "line 1, column 10: "},
+      {"an entity declared nowhere", "<r>\n&f;</r>", "line 2, column 1: undefined entity"},
+      {"an entity declared nowhere, in a value", "<r src=\"&f;\"/>", "line 1, column 1: undefined entity"},
+      {"\"]]>\" in text", "<r>a]]>b</r>", "line 1, column 7: "},
+      {"\"--\" inside a comment", "<r><!-- a -- b --></r>", "line 1, column 13: "},
+      {"a comment that ends in \"--->\"", "<r><!-- a ---></r>", "line 1, column 13: "},
+      {"two DOCTYPEs", "<!DOCTYPE r>\n<!DOCTYPE r>\n<r/>", "line 2, column 1: "},
+      {"a DOCTYPE inside the root", "<r><!DOCTYPE r></r>", "line 1, column 6: "},
+      {"a name that starts with a combining mark", "<\xCC\x81r/>", "line 1, column 2: "},
+      {"an attribute name that starts with a combining mark", "<r \xCC\x81" "a=\"1\"/>", "line 1, column 4: "},
+      {"a declaration after the root", "<r/>\n<?xml version=\"1.0\"?>", "line 2, column 1: "},
+      {"a declaration inside the root", "<r><?xml version=\"1.0\"?></r>", "line 1, column 4: "},
+      {"a declaration after a blank", " <?xml version=\"1.0\"?><r/>", "line 1, column 2: "},
+      {"a declaration with no blank before the encoding", "<?xml version=\"1.0\"encoding=\"UTF-8\"?><r/>",
+       "line 1, column 20: XML declaration not well-formed"},
+      {"a declaration without a version", "<?xml encoding=\"UTF-8\"?><r/>", "line 1, column 7: "},
+      {"a declaration out of order", "<?xml encoding=\"UTF-8\" version=\"1.0\"?><r/>", "line 1, column 7: "},
+      {"a declaration that is neither standalone nor not", "<?xml version=\"1.0\" standalone=\"maybe\"?><r/>",
+       "line 1, column "},
+      {"an element declaration without content", "<!DOCTYPE r [\n<!ELEMENT r>\n]><r/>", "line 2, column 12: syntax error"},
+      {"an entity declaration without a value", "<!DOCTYPE r [<!ENTITY e>]><r/>", "line 1, column 24: syntax error"},
+      {"an entity declaration with more after its value", "<!DOCTYPE r [<!ENTITY e \"a\" more>]><r/>",
+       "line 1, column 29: "},
+      {"an attribute list declaration without a default", "<!DOCTYPE r [<!ATTLIST r a CDATA>]><r/>",
+       "line 1, column 33: "},
+      {"text inside the DOCTYPE", "<!DOCTYPE r [ some words ]><r/>", "line 1, column 15: "},
+      {"a DOCTYPE never closed", "<!DOCTYPE r [<!-- it's a note --><r/>", "line 1, column 34: "},
+      {"an entity whose text is not well-formed", "<!DOCTYPE r [<!ENTITY e \"<b>\">]><r>&e;</r>", "line 1, column 36: "},
+      {"an entity that refers to itself", "<!DOCTYPE r [<!ENTITY e \"&e;\">]><r>&e;</r>",
+       "line 1, column 36: recursive entity reference"},
+      {"a '<' that an entity puts in a value", "<!DOCTYPE r [<!ENTITY e \"&#60;\">]><r a=\"&e;\"/>", "line 1, column "},
+  };
+  for (const auto& c : cases) {
+    XmlParseError error;
+    EXPECT_FALSE(ParseXmlTree(c.text, &error)) << c.what;
+    EXPECT_EQ(error.message.rfind(c.where, 0), 0u) << c.what << ": " << error.message;
+  }
+}
+
+// The DOCTYPE's internal subset is read by its grammar: comments, processing
+// instructions and quoted literals hold what they like; its general
+// entities are expanded where they are used, its attribute defaults added.
+TEST(XmlTree, ReadsTheInternalSubsetByItsGrammar) {
+  struct Expected {
+    const char* what;
+    std::string text;
+    std::string value;  // of the attribute "a" of the root
+    std::string content;  // the root's first text
+  };
+  const std::string doctype = "<!DOCTYPE r [<!ENTITY f \"caf&#233;.txt\"> <!ENTITY d \"&f;/&f;\">\n";
+  const Expected cases[] = {
+      {"an apostrophe in a comment", "<!DOCTYPE r [<!-- the user's note -->]>\n<r a=\"1\">x</r>", "1", "x"},
+      {"an apostrophe in a processing instruction", "<!DOCTYPE r [<?note it's?>]><r a=\"1\">x</r>", "1", "x"},
+      {"markup characters in literals", "<!DOCTYPE r [<!ENTITY e \"]>'\"> <!ENTITY g '\"&lt;'>]><r a=\"&e;\">&g;</r>",
+       "]>'", "\"<"},
+      {"an entity", doctype + "]><r a=\"&f;\">&f;</r>", "caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+      {"an entity of entities", doctype + "]><r a=\"&d;\">&d;</r>", "caf\xC3\xA9.txt/caf\xC3\xA9.txt",
+       "caf\xC3\xA9.txt/caf\xC3\xA9.txt"},
+      {"an entity beside references", doctype + "]><r a=\"&amp;f;=&f;&#xe9;\">&amp;f;=&f;&#xe9;</r>",
+       "&f;=caf\xC3\xA9.txt\xC3\x88", "&f;=caf\xC3\xA9.txt\xC3\x88"},
+      {"white space in an entity of a value", "<!DOCTYPE r [<!ENTITY w \"a&#9;b&#10;c\">]><r a=\"&w;\">&w;</r>",
+       "a b c", "a\tb\nc"},
+      {"an entity a parameter entity declares", "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r a=\"&e;\">&e;</r>",
+       "x", "x"},
+      {"an attribute's default", "<!DOCTYPE r [<!ATTLIST r a CDATA \"given\">]><r>x</r>", "given", "x"},
+      {"an attribute declared of another type than CDATA, as XML normalises it",
+       "<!DOCTYPE r [<!ATTLIST r a NMTOKENS #IMPLIED>]><r a=\" x\n\t y&#32;\">x</r>", "x y", "x"},
+      {"the first of two declarations", "<!DOCTYPE r [<!ENTITY e \"1\"><!ENTITY e \"2\">]><r a=\"&e;\">&e;</r>", "1",
+       "1"},
+      {"an entity declared nowhere, where XML lets it pass",
+       "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r a=\"1&g;\">1&g;</r>", "1", "1"},
+      {"an external DTD, not needed", "<!DOCTYPE r SYSTEM \"/nowhere/r.dtd\"><r a=\"1\">x</r>", "1", "x"},
+  };
+  for (const auto& c : cases) {
+    XmlParseError error;
+    auto document = ParseXmlTree(c.text, &error);
+    ASSERT_TRUE(document) << c.what << ": " << error.message;
+    const XmlTreeNode& root = Root(document);
+    ASSERT_NE(root.FindAttribute("a"), nullptr) << c.what;
+    EXPECT_EQ(root.FindAttribute("a")->value, c.value) << c.what;
+    ASSERT_FALSE(root.children.empty()) << c.what;
+    EXPECT_EQ(root.children[0]->text, c.content) << c.what;
+  }
+  // An entity's elements are the document's.
+  auto elements = ParseXmlTree("<!DOCTYPE r [<!ENTITY e \"<b c='&#233;'>&#xe9;</b>\">]><r>&e;&e;</r>");
+  ASSERT_TRUE(elements);
+  ASSERT_EQ(Root(elements).children.size(), 2u);
+  EXPECT_EQ(Root(elements).children[1]->name, "b");
+  // The entity's own references are XML's: Unicode.
+  EXPECT_EQ(Root(elements).children[1]->FindAttribute("c")->value, "\xC3\xA9");
+  EXPECT_EQ(Root(elements).children[1]->children[0]->text, "\xC3\xA9");
+}
+
+// An external entity is never read: a document that needs one is refused,
+// and says so.
+TEST(XmlTree, NeverReadsAnExternalEntity) {
+  const std::string folder = gbtest::MakeTempFolder("xml_external");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "secret.txt", "secret"));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "r.dtd", "<!ENTITY e \"declared\">"));
+  const std::string cases[] = {
+      "<!DOCTYPE r [<!ENTITY e SYSTEM \"" + folder + "secret.txt\">]><r>&e;</r>",
+      "<!DOCTYPE r [<!ENTITY e SYSTEM \"file://" + folder + "secret.txt\">]><r>&e;</r>",
+      "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\"><r>&e;</r>",
+      "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\"><r a=\"&e;\"/>",
+      "<!DOCTYPE r SYSTEM \"" + folder + "r.dtd\" [<!ATTLIST r a NMTOKEN #IMPLIED>]><r a=\"&e;\"/>",
+      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + folder + "r.dtd\"> %p;]><r>&e;</r>",
+      // Declared after a parameter entity that is not read: not read either.
+      "<!DOCTYPE r [<!ENTITY % p SYSTEM \"" + folder + "r.dtd\"> %p; <!ENTITY e \"x\">]><r>&e;</r>",
+  };
+  for (const std::string& text : cases) {
+    XmlParseError error;
+    EXPECT_FALSE(ParseXmlTree(text, &error)) << text;
+    EXPECT_NE(error.message.find("never read"), std::string::npos) << text << ": " << error.message;
+    EXPECT_EQ(error.message.find("secret\""), std::string::npos) << error.message;
+  }
 }
 
 // An element of many attributes is checked for a name given twice in time
@@ -306,9 +481,9 @@ TEST(XmlTree, ManyAttributesTakeTimeInProportion) {
   // The name given twice is still found, last or first.
   XmlParseError error;
   EXPECT_FALSE(ParseXmlTree(element(4 * count, "\n attribute7=\"again\""), &error));
-  EXPECT_EQ(error.message, "line 2: attribute attribute7 given twice");
+  EXPECT_EQ(error.message, "line 2, column 2: duplicate attribute, at \"attribute7=\"agai\"");
   EXPECT_FALSE(ParseXmlTree("<r a=\"1\" b=\"2\" a=\"3\" b=\"4\"/>", &error));
-  EXPECT_EQ(error.message, "line 1: attribute a given twice");
+  EXPECT_EQ(error.message, "line 1, column 16: duplicate attribute, at \"a=\"3\" b=\"4\"/>\"");
 }
 
 TEST(XmlTree, RefusesDocumentsOverTheLimits) {
