@@ -216,29 +216,35 @@ class InstallerPicture : public testing::Test {
                  file.begin() + ptrdiff_t(records[0].fieldsStart + records[0].size));
   }
 
+  // The splash and the record of the case's picture: the record holds the
+  // splash's pixels, then the words 24, 200 and 300, and both have the
+  // case's CRC-32s.
+  void DrawnPicture(const PictureCase& c, Bytes* splash) {
+    const std::string path = folder_ + "picture." + c.extension;
+    ASSERT_TRUE(gbtest::WriteFile(path, c.file));
+    *splash = Splash(path);
+    ASSERT_EQ(splash->size(), size_t(kBoxWidth) * kBoxHeight * 3);
+    const Bytes record = Record(path);
+    ASSERT_EQ(record.size(), splash->size() + 4 + 12);
+    EXPECT_EQ(Bytes(record.begin(), record.begin() + ptrdiff_t(splash->size())), *splash);
+    EXPECT_EQ(gbtest::WordAt(record, splash->size() + 4), 24u);
+    EXPECT_EQ(gbtest::WordAt(record, splash->size() + 8), kBoxHeight);
+    EXPECT_EQ(gbtest::WordAt(record, splash->size() + 12), kBoxWidth);
+    EXPECT_EQ(Crc(splash->data(), splash->size()), c.splashCrc);
+    EXPECT_EQ(Crc(record.data(), record.size()), c.recordCrc);
+  }
+
   std::string folder_;
 };
 
 // The splash of an ordinary picture is the picture scaled into the box to
 // the nearest pixel: box pixel (x, y) is the picture's pixel
-// (x * width / 300, y * height / 200). The record holds the same pixels,
-// then the words 24, 200 and 300.
+// (x * width / 300, y * height / 200); the record holds the same pixels.
 TEST_F(InstallerPicture, OrdinaryPicturesGiveTheSplashAndRecordTheyAlwaysGave) {
   for (const PictureCase& c : OrdinaryPictures()) {
     SCOPED_TRACE(c.name);
-    const std::string path = folder_ + "picture." + c.extension;
-    ASSERT_TRUE(gbtest::WriteFile(path, c.file));
-    const Bytes splash = Splash(path);
-    ASSERT_EQ(splash.size(), size_t(kBoxWidth) * kBoxHeight * 3);
-    const Bytes record = Record(path);
-    ASSERT_EQ(record.size(), splash.size() + 4 + 12);
-    EXPECT_EQ(Bytes(record.begin(), record.begin() + ptrdiff_t(splash.size())), splash);
-    EXPECT_EQ(gbtest::WordAt(record, splash.size() + 4), 24u);
-    EXPECT_EQ(gbtest::WordAt(record, splash.size() + 8), kBoxHeight);
-    EXPECT_EQ(gbtest::WordAt(record, splash.size() + 12), kBoxWidth);
-    EXPECT_EQ(Crc(splash.data(), splash.size()), c.splashCrc);
-    EXPECT_EQ(Crc(record.data(), record.size()), c.recordCrc);
-
+    Bytes splash;
+    ASSERT_NO_FATAL_FAILURE(DrawnPicture(c, &splash));
     EXPECT_EQ(splash, NearestPixels(c.file));
   }
 }
@@ -260,15 +266,8 @@ TEST_F(InstallerPicture, JpegPicturesLargerThanTheBoxAreDecodedSmaller) {
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string path = folder_ + "picture.jpg";
-    ASSERT_TRUE(gbtest::WriteFile(path, c.file));
-    const Bytes splash = Splash(path);
-    ASSERT_EQ(splash.size(), size_t(kBoxWidth) * kBoxHeight * 3);
-    const Bytes record = Record(path);
-    ASSERT_EQ(record.size(), splash.size() + 4 + 12);
-    EXPECT_EQ(Bytes(record.begin(), record.begin() + ptrdiff_t(splash.size())), splash);
-    EXPECT_EQ(Crc(splash.data(), splash.size()), c.splashCrc);
-    EXPECT_EQ(Crc(record.data(), record.size()), c.recordCrc);
+    Bytes splash;
+    ASSERT_NO_FATAL_FAILURE(DrawnPicture(c, &splash));
     const Bytes nearest = NearestPixels(c.file);
     u64 total = 0;
     int most = 0;
