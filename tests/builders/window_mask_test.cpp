@@ -284,6 +284,38 @@ TEST(WindowMask, AShapeFromAFileIsTheShapeOfThePictureDecodedWhole) {
   }
 }
 
+// Pictures of few bytes and many pixels shape a window within 64 times
+// their bytes and 16 MiB: a PNG's rows go into the shape as they come, an
+// interlaced one's passes are kept as a bit a pixel. The progressive JPEG,
+// whose coefficients do not fit that, is not read.
+TEST(WindowMask, AShapeFromAFileHoldsNoMoreThanItsBytesAllow) {
+  const std::string folder = gbtest::MakeTempFolder("mask-large");
+  const struct {
+    gbtest::LargePicture kind;
+    u32 width, height;
+    const char* name;
+    MaskFromFile made;
+  } cases[] = {
+      {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", MaskFromFile::kMade},
+      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", MaskFromFile::kMade},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", MaskFromFile::kNotRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, folder + c.name));
+    const uint64_t bound = 64 * gbtest::ReadFile(folder + c.name).size() + (uint64_t(16) << 20);
+    Bytes block;
+    gbtest::HeapPeak peak;
+    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + c.name), 255, 255, 255, block), c.made);
+    EXPECT_LE(peak.GetPeak(), bound);
+    if (c.made != MaskFromFile::kMade) continue;
+    // The black quadrant, one rectangle.
+    Box bounds;
+    EXPECT_EQ(BlockRects(block, &bounds), (std::vector<Box>{{0, 0, 5500, 5500}}));
+  }
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+}
+
 TEST(RegionLibrary, UnionSubtractAndXorAgreeWithThePixels) {
   std::mt19937 random(11);
   for (int round = 0; round < 200; ++round) {

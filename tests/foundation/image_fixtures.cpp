@@ -39,16 +39,20 @@ bool WriteLargePng(LargePicture kind, uint32_t width, uint32_t height, std::FILE
   png_init_io(png, file);
   png_set_compression_level(png, 9);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  const bool grey = kind == LargePicture::kOneBitGreyPng;
+  const bool interlaced = kind == LargePicture::kInterlacedGreyPng;
+  const bool grey = kind == LargePicture::kOneBitGreyPng || interlaced;
   png_set_IHDR(png, info, width, height, grey ? 1 : 8, grey ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+               interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
+  // libpng takes every row once a pass and keeps the pixels of the pass.
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
   std::vector<uint8_t> row(png_get_rowbytes(png, info));
-  for (uint32_t y = 0; y < height; ++y) {
+  for (uint32_t y = 0; y < height * uint32_t(passes); ++y) {
     // A row is the one above it but where the quadrants change.
-    if (y == 0 || y == height / 2)
+    if (y % height == 0 || y % height == height / 2)
       for (uint32_t x = 0; x < width; ++x) {
-        const int quadrant = QuadrantOf(x, y, width, height);
+        const int quadrant = QuadrantOf(x, y % height, width, height);
         if (grey) {
           const uint8_t bit = uint8_t(0x80 >> (x % 8));
           row[x / 8] = uint8_t(quadrant == 0 ? row[x / 8] & ~bit : row[x / 8] | bit);
@@ -120,7 +124,7 @@ bool WriteLargeJpeg(LargePicture kind, uint32_t width, uint32_t height, std::FIL
 bool WriteLargePicture(LargePicture kind, uint32_t width, uint32_t height, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool png = kind == LargePicture::kOneBitGreyPng || kind == LargePicture::kRgbaPng;
+  const bool png = kind != LargePicture::kProgressiveJpeg && kind != LargePicture::kPhotoJpeg;
   const bool written = png ? WriteLargePng(kind, width, height, file) : WriteLargeJpeg(kind, width, height, file);
   return std::fclose(file) == 0 && written;
 }

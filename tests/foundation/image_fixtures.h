@@ -49,6 +49,7 @@ std::vector<uint8_t> SmoothPixels(uint32_t width, uint32_t height, int bytes);
 enum class LargePicture {
   kOneBitGreyPng,    // 1-bit grey, few bytes: every row after the first
                      // filtered by the one above it
+  kInterlacedGreyPng,  // the same, interlaced
   kRgbaPng,          // 8-bit RGBA, opaque, filtered the same way
   kProgressiveJpeg,  // progressive JPEG, 4:2:0, quality 75
   kPhotoJpeg,        // progressive JPEG, 4:2:0, quality 85, of smooth

@@ -457,6 +457,7 @@ TEST(QuickTimeMedia, PicturesOfManyPixelsOpenWithinWhatTheirBytesAllow) {
   };
   const Case cases[] = {
       {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", true, false},
+      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", true, false},
       {gbtest::LargePicture::kRgbaPng, 4000, 4000, "rgba.png", true, false},
       {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", false, false},
       {gbtest::LargePicture::kPhotoJpeg, 3000, 2000, "photo.jpg", true, true},
