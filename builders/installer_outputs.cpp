@@ -16,7 +16,8 @@
 
 namespace {
 
-// A picture file drawn scaled into a world of the installer picture's size.
+// A picture file drawn scaled into a world of the installer picture's size,
+// from a frame that holds no more of it than the world shows.
 class CRenderedPicture {
  public:
   CRenderedPicture() = default;
@@ -28,8 +29,8 @@ class CRenderedPicture {
   [[nodiscard]] bool Render(const CPathName& path) {
     if (path.IsEmpty()) return false;
     CQuickTimeMedia media;
-    if (!media.OpenFile(path)) return false;
     const int width = int(CInstallerBuilder::kPictureWidth), height = int(CInstallerBuilder::kPictureHeight);
+    if (!media.OpenFileForBox(path, width, height)) return false;
     if (!NewOffscreenGWorld(&world_, width, height, 32)) return false;
     Rect box;
     box.right = SInt16(width);

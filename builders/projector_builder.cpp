@@ -45,9 +45,11 @@ const char* ArchitectureFolder(int arch) {
   }
 }
 
-// A picture file that opens (only regular files are tried).
-[[nodiscard]] bool PictureOpens(const CPathName& path, CQuickTimeMedia& media) {
-  return !path.IsEmpty() && IsRegularFile(path) && media.OpenFile(path);
+// A picture file that opens (only regular files are tried): one that
+// decodes whole, at the least size its codec decodes it at.
+[[nodiscard]] bool PictureOpens(const CPathName& path) {
+  CQuickTimeMedia media;
+  return !path.IsEmpty() && IsRegularFile(path) && media.OpenFileForBox(path, 1, 1);
 }
 
 // The display name of a file, without the separator a folder ends in.
@@ -333,8 +335,7 @@ bool CProjectorBuilder::CopyMaskPictures(const CSwfItem* item, const CPathName& 
   for (const CSwfItem* current : items) {
     const CPathName& mask = current->GetWindowMask();
     if (current->GetWindowType() != kWindowTypeMask || mask.IsEmpty()) continue;
-    CQuickTimeMedia media;
-    if (!PictureOpens(mask, media)) {
+    if (!PictureOpens(mask)) {
       progress.Note(kMaskLeftOutMessage, ShownPath(mask));
       continue;
     }
@@ -434,8 +435,7 @@ bool CProjectorBuilder::CheckWindowsFiles(const CDataList& list) {
   std::vector<CPathName> masks;
   for (int i = -1; root && i < root->GetSubItemCount(); ++i) {
     const CPathName& mask = (i < 0 ? root : root->GetSubItem(i))->GetWindowMask();
-    CQuickTimeMedia media;
-    if (PictureOpens(mask, media)) masks.push_back(mask);
+    if (PictureOpens(mask)) masks.push_back(mask);
   }
   COutputFileProblem problem;
   return CollectNamedFiles(masks, reserved, kProjectorNameTakenMessage, files, problem, kWindowsArchive) ||
@@ -445,16 +445,14 @@ bool CProjectorBuilder::CheckWindowsFiles(const CDataList& list) {
 bool CProjectorBuilder::AddItemMasks(const CSwfItem* item, u32 index, CDataArchiveWriter& archive) {
   if (!item || item->GetWindowMask().IsEmpty()) return true;
   const CPathName& mask = item->GetWindowMask();
-  CQuickTimeMedia media;
-  if (!PictureOpens(mask, media)) {
+  // Its shape needs every pixel, which may need more than opening it does.
+  std::vector<u8> block;
+  const MaskFromFile made = BuildWindowMaskFromFile(mask, 255, 255, 255, block);
+  if (made == MaskFromFile::kNotRead) {
     progress.Note(kMaskLeftOutMessage, ShownPath(mask));
     return true;
   }
-  CBitmapImage bitmap;
-  std::vector<MaskRect> rects;
-  std::vector<u8> block;
-  if (!media.GetFrameImage(0, &bitmap, nullptr, 24) || !BuildWindowMaskRegion(rects, bitmap, 255, 255, 255, block))
-    return progress.Fail(kMaskNotMadeMessage, ShownPath(mask));
+  if (made == MaskFromFile::kTooLarge) return progress.Fail(kMaskNotMadeMessage, ShownPath(mask));
   auto record = std::make_unique<CDataArchiveBufferItem>();
   record->SetTag(index);
   record->SetName(NameOf(mask).c_str());

@@ -466,8 +466,10 @@ bool CSaverProjectBuilder::FillInstallerResources(const CPathName& resources) {
 bool CSaverProjectBuilder::WriteSplashPicture(const CPathName& resources) {
   if (!project.GetInstallerCustomPic()) return true;
   const CPathName& picture = project.GetInstallerCustomPicSrc();
+  // Opened as the installer builder draws it.
   CQuickTimeMedia media;
-  if (picture.IsEmpty() || !IsRegularFile(picture) || !media.OpenFile(picture))
+  if (picture.IsEmpty() || !IsRegularFile(picture) ||
+      !media.OpenFileForBox(picture, int(CInstallerBuilder::kPictureWidth), int(CInstallerBuilder::kPictureHeight)))
     return progress.Fail(kPictureNotOpenedMessage, ShownPath(picture));
   progress.Say("Adding custom picture");
   if (!installer) return progress.Fail(kNoProjectMessage);

@@ -9,6 +9,7 @@
 #include "platform/mac_types.h"
 
 class CBitmapImage;
+class CPathName;
 
 // Right and bottom are exclusive.
 struct MaskRect {
@@ -33,3 +34,18 @@ struct MaskRect {
                                          u8 keyGreen, u8 keyBlue, std::vector<u8>& block);
 // Empties the list.
 void DeleteMaskRects(std::vector<MaskRect>& rects);
+
+// The region data block of a picture file's shape (white as the key
+// colour for the projector), made as BuildWindowMaskRegion makes it from
+// the picture decoded whole. The picture's rows are decoded one at a time
+// and the shape grows as they come: what is held (the file, the decoder's
+// rows, the rectangles and the block, and for an interlaced picture a bit
+// for each pixel) stays within the memory the file's bytes allow
+// (CPictureMemory).
+enum class MaskFromFile {
+  kMade,
+  kNotRead,   // no picture that opens, or not within that memory
+  kTooLarge,  // more rectangles than a block can count
+};
+[[nodiscard]] MaskFromFile BuildWindowMaskFromFile(const CPathName& path, u8 keyRed, u8 keyGreen, u8 keyBlue,
+                                                   std::vector<u8>& block);

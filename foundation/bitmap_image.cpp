@@ -35,6 +35,18 @@ bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes) {
   return ReadWholeFile(path, *bytes, kMaxBitmapBytes);
 }
 
+CPictureMemory::CPictureMemory(u64 fileBytes)
+    : limit_(fileBytes > (~u64(0) - kAllowance) / kFactor ? ~u64(0) : fileBytes * kFactor + kAllowance),
+      held_(fileBytes) {}
+
+bool CPictureMemory::Take(u64 bytes) {
+  if (bytes > GetLeft()) return false;
+  held_ += bytes;
+  return true;
+}
+
+void CPictureMemory::GiveBack(u64 bytes) { held_ -= bytes < held_ ? bytes : held_; }
+
 CBitmapImage::CBitmapImage() : byteSize(0), width(0), height(0), bitsPerPixel(0), pixels(nullptr) {}
 
 CBitmapImage::~CBitmapImage() {

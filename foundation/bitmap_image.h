@@ -35,6 +35,53 @@ void ArgbRowToBitmap(const u8* in, u8* out, size_t count, u32 bytesPerPixel);
 // be opened or read, or is larger.
 [[nodiscard]] bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes);
 
+// What reading one picture may hold at once, wherever a user's picture is
+// opened: 64 times the file's bytes and 16 MiB beside them, the file's own
+// bytes among what is held. The decoders and what they decode into take
+// what they hold from it and give it back; a picture that cannot be read
+// within it does not open.
+class CPictureMemory {
+ public:
+  static constexpr u64 kFactor = 64;
+  static constexpr u64 kAllowance = u64(16) << 20;
+
+  // The file's bytes are held from the start.
+  explicit CPictureMemory(u64 fileBytes);
+  // Takes the bytes when they fit what is left; false, taking nothing, when not.
+  [[nodiscard]] bool Take(u64 bytes);
+  void GiveBack(u64 bytes);
+  u64 GetLeft() const { return limit_ - held_; }
+  u64 GetHeld() const { return held_; }
+  u64 GetLimit() const { return limit_; }
+
+ private:
+  u64 limit_;
+  u64 held_;
+};
+
+// The size of a picture as its decoder hands it over.
+struct DecodedPictureSize {
+  u32 width = 0;   // as decoded
+  u32 height = 0;
+  u32 bytesPerPixel = 3;  // 3: R, G, B; 4: R, G, B, A
+  u32 fullWidth = 0;      // the picture's own size: larger when the decoder reduced it
+  u32 fullHeight = 0;
+};
+
+// Takes a picture's pixels as they are decoded, so that what is held is
+// what the receiver keeps of them.
+class CPictureRowSink {
+ public:
+  virtual ~CPictureRowSink() = default;
+  // Once, before any pixels. False stops the decoding.
+  [[nodiscard]] virtual bool Begin(const DecodedPictureSize& size) = 0;
+  // `count` pixels of row y, at the columns first, first + step, first +
+  // 2 step and on. Rows come whole (first 0, step 1) from the top down,
+  // except an interlaced picture's, which come pass by pass, each row part
+  // by part. False stops the decoding.
+  [[nodiscard]] virtual bool Pixels(u32 y, u32 first, u32 step, u32 count, const u8* pixels) = 0;
+};
+
 class CBitmapImage {
  public:
   CBitmapImage();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/path_name.h"
@@ -17,6 +18,10 @@ namespace {
 
 // Limits that keep hostile pictures from taking unbounded memory or time.
 constexpr long kJpegMemoryLimit = 512L << 20;
+// What the codec holds beside a frame's coefficients at most: its tables
+// and the buffers of a few rows of blocks, about 1 MiB for a frame 32767
+// pixels wide.
+constexpr u64 kJpegWorkingMemory = u64(4) << 20;
 constexpr int kMaxJpegScans = 1000;
 constexpr size_t kMaxCompressedBytes = size_t(1) << 30;
 
@@ -160,13 +165,15 @@ struct CompressJob {
   return true;
 }
 
-// One decompression run from a memory block into a new RGB buffer.
+// One decompression run from a memory block into a sink.
 struct DecodeJob {
   const u8* data = nullptr;
   size_t length = 0;
-  u8* pixels = nullptr;  // new[]; the caller frees it on failure
-  u32 width = 0;
-  u32 height = 0;
+  CPictureRowSink* sink = nullptr;
+  CPictureMemory* memory = nullptr;
+  u64 taken = 0;  // from the memory; the caller gives it back
+  u32 boxWidth = 0;
+  u32 boxHeight = 0;
 };
 
 void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
@@ -182,8 +189,37 @@ void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
   }
 }
 
+// The size the picture is decoded at: with a box, the smallest eighth of
+// its own size (1/8 to 8/8) that still has the box's width and height, or
+// the picture's where it is smaller; its own size without one. The codec
+// scales while it decodes, averaging what it leaves out.
+void ChooseScale(j_decompress_ptr info, u32 boxWidth, u32 boxHeight) {
+  const u32 neededWidth = std::min<u32>(info->image_width, boxWidth);
+  const u32 neededHeight = std::min<u32>(info->image_height, boxHeight);
+  for (unsigned eighths = boxWidth && boxHeight ? 1 : 8; eighths <= 8; ++eighths) {
+    info->scale_num = eighths == 8 ? 1 : eighths;
+    info->scale_denom = eighths == 8 ? 1 : 8;
+    jpeg_calc_output_dimensions(info);
+    if (info->output_width >= neededWidth && info->output_height >= neededHeight) return;
+  }
+}
+
+// What the codec holds of a picture of several scans: the coefficients of
+// every block of its frame (whole groups of blocks), with a pointer a row.
+u64 CoefficientBytes(j_decompress_ptr info) {
+  u64 bytes = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& component = info->comp_info[c];
+    const u64 h = u64(std::max(1, component.h_samp_factor)), v = u64(std::max(1, component.v_samp_factor));
+    const u64 columns = (u64(component.width_in_blocks) + h - 1) / h * h;
+    const u64 rows = (u64(component.height_in_blocks) + v - 1) / v * v;
+    bytes += rows * (columns * sizeof(JBLOCK) + sizeof(JBLOCKROW));
+  }
+  return bytes;
+}
+
 [[nodiscard]] bool Decompress(DecodeJob* job) {
-  if (!job->data || job->length < 2) return false;
+  if (!job->data || job->length < 2 || !job->sink) return false;
   jpeg_decompress_struct info;
   JpegErrors errors;
   InstallErrors(&errors);
@@ -214,8 +250,7 @@ void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
     default:
       ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
   }
-  size_t size = BitmapBufferSize(info.image_width, info.image_height, 3);
-  if (size == 0) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+  if (BitmapBufferSize(info.image_width, info.image_height, 3) == 0) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
   // A picture of several scans (progressive ones) holds the coefficients of
   // its whole frame (128 bytes a block) while it reads them, and a picture
   // in arithmetic codes whose data is cut short cannot be told (the codec
@@ -231,41 +266,91 @@ void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
       blocks += u64(info.comp_info[c].width_in_blocks) * u64(info.comp_info[c].height_in_blocks);
     if (blocks > kBlocksAnyData + u64(job->length) * 8) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
   }
+  ChooseScale(&info, job->boxWidth, job->boxHeight);
+  // Within a memory: the codec's working memory and the coefficients of a
+  // frame of several scans, taken before they are made; the codec stops
+  // where it would make more.
+  if (job->memory) {
+    const u64 needed = kJpegWorkingMemory + (jpeg_has_multiple_scans(&info) ? CoefficientBytes(&info) : 0);
+    if (needed > u64(kJpegMemoryLimit) || !job->memory->Take(needed)) ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    job->taken = needed;
+    info.mem->max_memory_to_use = long(needed);
+  }
   jpeg_start_decompress(&info);
-  if (info.output_components != (cmyk ? 4 : 3) ||
-      BitmapBufferSize(info.output_width, info.output_height, 3) != size)
+  const u32 width = info.output_width;
+  if (info.output_components != (cmyk ? 4 : 3) || BitmapBufferSize(width, info.output_height, 3) == 0)
     ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
-  job->width = info.output_width;
-  job->height = info.output_height;
-  // The picture's buffer grows (doubling) as its rows come, so that a
-  // picture whose data ends early costs the rows it gave, however large its
-  // frame claims to be.
-  const size_t rowBytes = size_t(job->width) * 3;
-  size_t rowsHeld = std::min<size_t>(job->height, std::max<size_t>(1, (size_t(1) << 20) / rowBytes));
-  job->pixels = new (std::nothrow) u8[rowsHeld * rowBytes];
-  if (!job->pixels) ERREXIT(&info, JERR_OUT_OF_MEMORY);
-  JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                        info.output_width * 4, 1)
-                            : nullptr;
+  DecodedPictureSize size;
+  size.width = width;
+  size.height = info.output_height;
+  size.fullWidth = info.image_width;
+  size.fullHeight = info.image_height;
+  if (!job->sink->Begin(size)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  auto rowOf = [&info](JDIMENSION bytes) {
+    return (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE, bytes, 1);
+  };
+  JSAMPARRAY row = rowOf(width * (cmyk ? 4 : 3));
+  JSAMPARRAY rgb = cmyk ? rowOf(width * 3) : row;
   while (info.output_scanline < info.output_height) {
-    if (info.output_scanline == rowsHeld) {
-      const size_t more = std::min<size_t>(job->height, rowsHeld * 2);
-      u8* grown = new (std::nothrow) u8[more * rowBytes];
-      if (!grown) ERREXIT(&info, JERR_OUT_OF_MEMORY);
-      std::memcpy(grown, job->pixels, rowsHeld * rowBytes);
-      delete[] job->pixels;
-      job->pixels = grown;
-      rowsHeld = more;
+    const u32 y = info.output_scanline;
+    if (jpeg_read_scanlines(&info, row, 1) != 1) ERREXIT(&info, JERR_INPUT_EOF);
+    if (cmyk) CmykRowToRgb(row[0], rgb[0], width, info.saw_Adobe_marker);
+    if (!job->sink->Pixels(y, 0, 1, width, rgb[0])) {
+      jpeg_destroy_decompress(&info);
+      return false;
     }
-    u8* out = job->pixels + size_t(info.output_scanline) * rowBytes;
-    JSAMPROW row = cmyk ? scratch[0] : out;
-    if (jpeg_read_scanlines(&info, &row, 1) != 1) ERREXIT(&info, JERR_INPUT_EOF);
-    if (cmyk) CmykRowToRgb(row, out, job->width, info.saw_Adobe_marker);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;
 }
+
+// A picture decoded whole into a new buffer that grows (doubling) as its
+// rows come, so that a picture whose data ends early costs the rows it
+// gave, however large its frame claims to be.
+class CGrowingRows : public CPictureRowSink {
+ public:
+  CGrowingRows() = default;
+  ~CGrowingRows() override { delete[] pixels_; }
+  CGrowingRows(const CGrowingRows&) = delete;
+  CGrowingRows& operator=(const CGrowingRows&) = delete;
+
+  bool Begin(const DecodedPictureSize& size) override {
+    width_ = size.width;
+    height_ = size.height;
+    rowBytes_ = size_t(width_) * 3;
+    rowsHeld_ = std::min<size_t>(height_, std::max<size_t>(1, (size_t(1) << 20) / rowBytes_));
+    pixels_ = new (std::nothrow) u8[rowsHeld_ * rowBytes_];
+    return pixels_ != nullptr;
+  }
+  bool Pixels(u32 y, u32, u32, u32, const u8* pixels) override {
+    if (y >= rowsHeld_) {
+      const size_t more = std::min<size_t>(height_, rowsHeld_ * 2);
+      u8* grown = new (std::nothrow) u8[more * rowBytes_];
+      if (!grown) return false;
+      std::memcpy(grown, pixels_, rowsHeld_ * rowBytes_);
+      delete[] pixels_;
+      pixels_ = grown;
+      rowsHeld_ = more;
+    }
+    std::memcpy(pixels_ + size_t(y) * rowBytes_, pixels, rowBytes_);
+    return true;
+  }
+  // The buffer (new[]), the caller's from now on.
+  u8* Release() { return std::exchange(pixels_, nullptr); }
+  u32 GetWidth() const { return width_; }
+  u32 GetHeight() const { return height_; }
+
+ private:
+  u8* pixels_ = nullptr;
+  u32 width_ = 0;
+  u32 height_ = 0;
+  size_t rowBytes_ = 0;
+  size_t rowsHeld_ = 0;
+};
 
 }  // namespace
 
@@ -284,16 +369,26 @@ void CJpegImage::SetQuality(int newQuality) {
 u32 CJpegImage::GetDefaultQuality() { return DefaultQuality(); }
 
 bool CJpegImage::DecodeFromMemory(const u8* data, size_t length) {
+  CGrowingRows rows;
+  if (!DecodeJpegRows(data, length, rows, nullptr)) return false;
+  const u32 decodedWidth = rows.GetWidth(), decodedHeight = rows.GetHeight();
+  Adopt(rows.Release(), decodedWidth * decodedHeight * 3, decodedWidth, decodedHeight, 24);
+  compressedLength = 0;
+  return true;
+}
+
+bool DecodeJpegRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory* memory, u32 boxWidth,
+                    u32 boxHeight) {
   DecodeJob job;
   job.data = data;
   job.length = length;
-  if (!Decompress(&job)) {
-    delete[] job.pixels;
-    return false;
-  }
-  Adopt(job.pixels, job.width * job.height * 3, job.width, job.height, 24);
-  compressedLength = 0;
-  return true;
+  job.sink = &sink;
+  job.memory = memory;
+  job.boxWidth = boxWidth;
+  job.boxHeight = boxHeight;
+  const bool decoded = Decompress(&job);
+  if (memory) memory->GiveBack(job.taken);
+  return decoded;
 }
 
 bool CJpegImage::LoadFile(const CPathName& path) {

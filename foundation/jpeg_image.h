@@ -10,6 +10,18 @@
 
 #include "foundation/bitmap_image.h"
 
+// Decodes a JPEG picture in memory into the sink as 24-bit R, G, B rows,
+// from the top down. With a box (both sides not 0) the picture is decoded
+// at the smallest eighth of its size, 1/8 to 8/8, that still has the box's
+// width and height, or the picture's own where it is smaller: a picture
+// that fits the box is decoded at its own size. With `memory`, the codec's
+// working memory and the coefficients of a picture of several scans are
+// taken from it before they are made (and given back at the end), and a
+// picture that needs more than is left does not decode. False for damaged,
+// truncated or oversized data, or when the sink stops the decoding.
+[[nodiscard]] bool DecodeJpegRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory* memory,
+                                  u32 boxWidth = 0, u32 boxHeight = 0);
+
 class CJpegImage : public CBitmapImage {
  public:
   CJpegImage();

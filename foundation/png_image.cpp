@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <png.h>
 #include <zlib.h>
@@ -39,14 +43,14 @@ constexpr int kUnusedChunkCount = int(sizeof kUnusedChunks / 5);
 
 void PngWarning(png_structp, png_const_charp) {}
 
-// One decoding run from a memory block. The buffers are new[] and belong to
-// the caller afterwards, whatever the result.
+// One decoding run from a memory block into a sink.
 struct PngReadJob {
   const u8* data = nullptr;
   size_t length = 0;
   size_t position = 0;
-  u8* pixels = nullptr;
-  png_bytep* rows = nullptr;
+  CPictureRowSink* sink = nullptr;
+  CPictureMemory* memory = nullptr;
+  png_bytep row = nullptr;  // libpng's, freed with the read structure
   u32 width = 0;
   u32 height = 0;
   int colorType = 0;
@@ -57,6 +61,31 @@ struct PngReadJob {
   bool hasBackground = false;
   u8 background[3] = {0, 0, 0};
 };
+
+// Within a memory, everything libpng holds (zlib's state too) is taken
+// from it: each block carries its size in front of it.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+png_voidp TakenMalloc(png_structp png, png_alloc_size_t size) {
+  auto* memory = static_cast<CPictureMemory*>(png_get_mem_ptr(png));
+  if (size > SIZE_MAX - kBlockHeader || !memory->Take(u64(size) + kBlockHeader)) return nullptr;
+  auto* block = static_cast<u8*>(std::malloc(size + kBlockHeader));
+  if (!block) {
+    memory->GiveBack(u64(size) + kBlockHeader);
+    return nullptr;
+  }
+  std::memcpy(block, &size, sizeof size);
+  return block + kBlockHeader;
+}
+
+void TakenFree(png_structp png, png_voidp pointer) {
+  if (!pointer) return;
+  u8* block = static_cast<u8*>(pointer) - kBlockHeader;
+  png_alloc_size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  static_cast<CPictureMemory*>(png_get_mem_ptr(png))->GiveBack(u64(size) + kBlockHeader);
+  std::free(block);
+}
 
 void ReadFromMemory(png_structp png, png_bytep out, size_t count) {
   auto* job = static_cast<PngReadJob*>(png_get_io_ptr(png));
@@ -169,9 +198,11 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
 }
 
 [[nodiscard]] bool DecodePng(PngReadJob* job) {
-  if (!job->data || job->length < 8 || png_sig_cmp(job->data, 0, 8) != 0) return false;
+  if (!job->data || job->length < 8 || png_sig_cmp(job->data, 0, 8) != 0 || !job->sink) return false;
   if (!ChunksFitTheData(job->data, job->length)) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
+  png_structp png = job->memory ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning,
+                                                           job->memory, TakenMalloc, TakenFree)
+                                : png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -179,6 +210,8 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
     return false;
   }
   if (setjmp(png_jmpbuf(png))) {
+    png_free(png, job->row);
+    job->row = nullptr;
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -194,7 +227,9 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
   int bitDepth = 0, colorType = 0;
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, &job->interlace,
                &job->compression, &job->filter);
-  if (!ImageDataFills(job->data, job->length, ImageDataSize(width, height, bitDepth, colorType, job->interlace)))
+  // A sink without a memory may make room for the whole frame at once.
+  if (!job->memory &&
+      !ImageDataFills(job->data, job->length, ImageDataSize(width, height, bitDepth, colorType, job->interlace)))
     png_error(png, "not enough image data");
   if (bitDepth == 16) png_set_strip_16(png);
   if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
@@ -209,31 +244,80 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
   }
   double fileGamma = 0;
   if (png_get_gAMA(png, info, &fileGamma) && fileGamma > 0) png_set_gamma(png, 2.2, fileGamma);
-  png_set_interlace_handling(png);
+  // An interlaced picture's passes are read as they are, each a picture of
+  // its own, and their pixels handed on where they belong.
   png_read_update_info(png, info);
 
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
   size_t rowBytes = png_get_rowbytes(png, info);
   int channels = png_get_channels(png, info);
-  size_t size = BitmapBufferSize(width, height, u64(channels));
-  if (bitDepth != 8 || (channels != 3 && channels != 4) || size == 0 ||
+  if (bitDepth != 8 || (channels != 3 && channels != 4) || BitmapBufferSize(width, height, u64(channels)) == 0 ||
       rowBytes != size_t(width) * size_t(channels))
     png_error(png, "unsupported picture");
   job->width = width;
   job->height = height;
   job->colorType = colorType;
   job->channels = channels;
-  // The transformed rows are exactly the bitmap's rows: read them in place.
-  job->pixels = new (std::nothrow) u8[size];
-  job->rows = new (std::nothrow) png_bytep[height];
-  if (!job->pixels || !job->rows) png_error(png, "out of memory");
-  for (png_uint_32 y = 0; y < height; ++y) job->rows[y] = job->pixels + size_t(y) * rowBytes;
-  png_read_image(png, job->rows);
-  png_read_end(png, nullptr);
+  job->row = static_cast<png_bytep>(png_malloc(png, rowBytes));
+  DecodedPictureSize size;
+  size.width = size.fullWidth = width;
+  size.height = size.fullHeight = height;
+  size.bytesPerPixel = u32(channels);
+  bool going = job->sink->Begin(size);
+  const bool interlaced = job->interlace == PNG_INTERLACE_ADAM7;
+  for (int pass = 0; going && pass < (interlaced ? 7 : 1); ++pass) {
+    const u32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;
+    const u32 rows = interlaced ? PNG_PASS_ROWS(height, pass) : height;
+    const u32 first = interlaced ? PNG_PASS_START_COL(pass) : 0;
+    const u32 step = interlaced ? 1u << PNG_PASS_COL_SHIFT(pass) : 1;
+    const u32 top = interlaced ? PNG_PASS_START_ROW(pass) : 0;
+    const u32 down = interlaced ? 1u << PNG_PASS_ROW_SHIFT(pass) : 1;
+    // libpng passes over the passes that hold no pixels.
+    for (u32 r = 0; going && columns > 0 && r < rows; ++r) {
+      png_read_row(png, job->row, nullptr);
+      going = job->sink->Pixels(top + r * down, first, step, columns, job->row);
+    }
+  }
+  if (going) png_read_end(png, nullptr);
+  png_free(png, job->row);
+  job->row = nullptr;
   png_destroy_read_struct(&png, &info, nullptr);
-  return true;
+  return going;
 }
 
+// A picture decoded whole into one new buffer of its rows.
+class CWholeRows : public CPictureRowSink {
+ public:
+  CWholeRows() = default;
+  ~CWholeRows() override { delete[] pixels_; }
+  CWholeRows(const CWholeRows&) = delete;
+  CWholeRows& operator=(const CWholeRows&) = delete;
+
+  bool Begin(const DecodedPictureSize& size) override {
+    width_ = size.width;
+    bytesPerPixel_ = size.bytesPerPixel;
+    const size_t bytes = BitmapBufferSize(size.width, size.height, size.bytesPerPixel);
+    pixels_ = bytes ? new (std::nothrow) u8[bytes] : nullptr;
+    return pixels_ != nullptr;
+  }
+  bool Pixels(u32 y, u32 first, u32 step, u32 count, const u8* pixels) override {
+    u8* out = pixels_ + (size_t(y) * width_ + first) * bytesPerPixel_;
+    if (step == 1) {
+      std::memcpy(out, pixels, size_t(count) * bytesPerPixel_);
+      return true;
+    }
+    for (u32 i = 0; i < count; ++i, out += size_t(step) * bytesPerPixel_, pixels += bytesPerPixel_)
+      std::memcpy(out, pixels, bytesPerPixel_);
+    return true;
+  }
+  // The buffer (new[]), the caller's from now on.
+  u8* Release() { return std::exchange(pixels_, nullptr); }
+
+ private:
+  u8* pixels_ = nullptr;
+  u32 width_ = 0;
+  u32 bytesPerPixel_ = 3;
+};
 
 // One writing run: `height` rows of `width` pixels of the colour type, each
 // produced by `row` into a buffer of the file's row size.
@@ -377,19 +461,30 @@ void CPngImage::Free() {
   CBitmapImage::Free();
 }
 
-bool CPngImage::DecodeFromMemory(const u8* data, size_t length) {
+bool DecodePngRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory* memory) {
   PngReadJob job;
   job.data = data;
   job.length = length;
+  job.sink = &sink;
+  job.memory = memory;
+  return DecodePng(&job);
+}
+
+bool CPngImage::DecodeFromMemory(const u8* data, size_t length) {
+  CWholeRows rows;
+  PngReadJob job;
+  job.data = data;
+  job.length = length;
+  job.sink = &rows;
   bool decoded = DecodePng(&job);
-  delete[] job.rows;
+  u8* decodedPixels = decoded ? rows.Release() : nullptr;
   u8* newAlpha = nullptr;
   u8* newBackground = nullptr;
   if (decoded && job.channels == 4) {
     size_t count = size_t(job.width) * job.height;
     newAlpha = new (std::nothrow) u8[count];
     if (newAlpha)
-      for (size_t i = 0; i < count; ++i) newAlpha[i] = job.pixels[i * 4 + 3];
+      for (size_t i = 0; i < count; ++i) newAlpha[i] = decodedPixels[i * 4 + 3];
     decoded = newAlpha != nullptr;
   }
   if (decoded && job.hasBackground) {
@@ -398,12 +493,12 @@ bool CPngImage::DecodeFromMemory(const u8* data, size_t length) {
     decoded = newBackground != nullptr;
   }
   if (!decoded) {
-    delete[] job.pixels;
+    delete[] decodedPixels;
     delete[] newAlpha;
     return false;
   }
   FreeExtras();
-  Adopt(job.pixels, u32(size_t(job.width) * job.height * u32(job.channels)), job.width,
+  Adopt(decodedPixels, u32(size_t(job.width) * job.height * u32(job.channels)), job.width,
         job.height, u16(job.channels * 8));
   alpha = newAlpha;
   backgroundColor = newBackground;

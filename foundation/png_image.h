@@ -13,6 +13,15 @@
 
 #include "foundation/bitmap_image.h"
 
+// Decodes a PNG picture in memory (`length` bytes of a complete file) into
+// the sink, with the transformations of CPngImage: 24-bit R, G, B rows, or
+// 32-bit R, G, B, A when the picture has alpha or a transparent colour; an
+// interlaced picture's pixels come pass by pass. With `memory`, everything
+// libpng holds is taken from it and a picture that needs more than is left
+// does not decode. False for damaged, truncated or oversized data, or when
+// the sink stops the decoding.
+[[nodiscard]] bool DecodePngRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory* memory);
+
 class CPngImage : public CBitmapImage {
  public:
   CPngImage();

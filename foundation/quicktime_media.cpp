@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "foundation/jpeg_image.h"
@@ -27,12 +28,84 @@ Rect AtOrigin(const Rect& r) { return MakeRect(0, 0, SInt16(Width(r)), SInt16(He
   return std::strlen(name) < capacity;
 }
 
-// A decoded picture as A, R, G, B rows.
-std::vector<u8> ArgbOf(const CBitmapImage& image) {
-  const size_t count = size_t(image.GetWidth()) * image.GetHeight();
-  std::vector<u8> argb(count * 4);
-  BitmapRowToArgb(image.GetPixels(), argb.data(), count, image.GetBytesPerPixel());
-  return argb;
+// A picture decoded into a new 32-bit world, its frame: of the decoded
+// picture's size, or within a box at most the box's width and height, each
+// pixel the one that drawing the whole picture into the box picks to the
+// nearest pixel (frame pixel (i, j) is the decoded pixel (i * width /
+// frameWidth, j * height / frameHeight)). The world and the table of its
+// columns are taken from the memory.
+class CFrameSink : public CPictureRowSink {
+ public:
+  CFrameSink(CPictureMemory& memory, u32 boxWidth, u32 boxHeight)
+      : memory_(memory), boxWidth_(boxWidth), boxHeight_(boxHeight) {}
+  ~CFrameSink() override {
+    DisposeGWorld(world_);
+    memory_.GiveBack(taken_);
+  }
+  CFrameSink(const CFrameSink&) = delete;
+  CFrameSink& operator=(const CFrameSink&) = delete;
+
+  bool Begin(const DecodedPictureSize& size) override {
+    size_ = size;
+    const bool box = boxWidth_ > 0 && boxHeight_ > 0;
+    frameWidth_ = box ? std::min(size.width, boxWidth_) : size.width;
+    frameHeight_ = box ? std::min(size.height, boxHeight_) : size.height;
+    if (frameWidth_ == 0 || frameHeight_ == 0 || frameWidth_ > 32767 || frameHeight_ > 32767) return false;
+    // The world's rows are padded to 16 bytes.
+    const u64 bytes = (u64(frameWidth_) * 4 + 15) / 16 * 16 * frameHeight_ + u64(frameWidth_) * sizeof(u32);
+    if (!memory_.Take(bytes)) return false;
+    taken_ = bytes;
+    columns_.resize(frameWidth_);
+    for (u32 i = 0; i < frameWidth_; ++i) columns_[i] = u32(u64(i) * size.width / frameWidth_);
+    const Rect bounds = MakeRect(0, 0, SInt16(frameWidth_), SInt16(frameHeight_));
+    return NewGWorld(&world_, 32, &bounds) == noErr;
+  }
+
+  bool Pixels(u32 y, u32 first, u32 step, u32 count, const u8* pixels) override {
+    // The frame rows that show row y: those whose j * height / frameHeight is y.
+    const u64 height = size_.height;
+    const u64 top = (u64(y) * frameHeight_ + height - 1) / height;
+    const u64 bottom = std::min<u64>(frameHeight_, ((u64(y) + 1) * frameHeight_ + height - 1) / height);
+    PixMapPtr map = GetGWorldPixMap(world_);
+    const u32 bytes = size_.bytesPerPixel;
+    for (u64 j = top; j < bottom; ++j) {
+      u8* row = GetPixBaseAddr(map) + size_t(j) * size_t(GetPixRowBytes(map));
+      if (frameWidth_ == size_.width && step == 1) {
+        BitmapRowToArgb(pixels, row + size_t(first) * 4, count, bytes);
+        continue;
+      }
+      for (u32 i = 0; i < frameWidth_; ++i) {
+        const u32 x = columns_[i];
+        if (x < first || (x - first) % step != 0 || (x - first) / step >= count) continue;
+        BitmapRowToArgb(pixels + size_t((x - first) / step) * bytes, row + size_t(i) * 4, 1, bytes);
+      }
+    }
+    return true;
+  }
+
+  const DecodedPictureSize& GetSize() const { return size_; }
+  // The world, the caller's from now on.
+  GWorldPtr Release() { return std::exchange(world_, nullptr); }
+
+ private:
+  CPictureMemory& memory_;
+  u32 boxWidth_;
+  u32 boxHeight_;
+  u64 taken_ = 0;
+  DecodedPictureSize size_;
+  u32 frameWidth_ = 0;
+  u32 frameHeight_ = 0;
+  std::vector<u32> columns_;
+  GWorldPtr world_ = nullptr;
+};
+
+bool IsPng(const u8* data, size_t length) {
+  static const u8 pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  return data && length >= 8 && std::memcmp(data, pngSignature, 8) == 0;
+}
+
+bool IsJpeg(const u8* data, size_t length) {
+  return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
 // Restores the current port and the movie's port and box when it goes.
@@ -86,16 +159,14 @@ bool GetFsSpecForPath(const CPathName& path, FSSpec* spec) { return spec && path
 
 std::unique_ptr<CBitmapImage> DecodePicture(const u8* data, size_t length, OSType* codec,
                                             const char** codecName) {
-  static const u8 pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (!data) return nullptr;
-  if (length >= 8 && std::memcmp(data, pngSignature, 8) == 0) {
+  if (IsPng(data, length)) {
     auto png = std::make_unique<CPngImage>();
     if (!png->DecodeFromMemory(data, length)) return nullptr;
     if (codec) *codec = FourCC("png ");
     if (codecName) *codecName = "PNG";
     return png;
   }
-  if (length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF) {
+  if (IsJpeg(data, length)) {
     auto jpeg = std::make_unique<CJpegImage>();
     if (!jpeg->DecodeFromMemory(data, length)) return nullptr;
     if (codec) *codec = FourCC("jpeg");
@@ -103,6 +174,23 @@ std::unique_ptr<CBitmapImage> DecodePicture(const u8* data, size_t length, OSTyp
     return jpeg;
   }
   return nullptr;
+}
+
+bool DecodePictureRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory& memory, u32 boxWidth,
+                       u32 boxHeight, OSType* codec, const char** codecName) {
+  if (IsPng(data, length)) {
+    if (!DecodePngRows(data, length, sink, &memory)) return false;
+    if (codec) *codec = FourCC("png ");
+    if (codecName) *codecName = "PNG";
+    return true;
+  }
+  if (IsJpeg(data, length)) {
+    if (!DecodeJpegRows(data, length, sink, &memory, boxWidth, boxHeight)) return false;
+    if (codec) *codec = FourCC("jpeg");
+    if (codecName) *codecName = "Photo - JPEG";
+    return true;
+  }
+  return false;
 }
 
 bool FormatMovieDuration(s64 duration, s32 timeScale, char* out, size_t capacity) {
@@ -134,17 +222,28 @@ void CQuickTimeMedia::Dispose() {
   progressTarget = nullptr;
 }
 
-bool CQuickTimeMedia::OpenFile(const CPathName& path) {
+bool CQuickTimeMedia::OpenFile(const CPathName& path) { return OpenPicture(path, 0, 0); }
+
+bool CQuickTimeMedia::OpenFileForBox(const CPathName& path, int width, int height) {
+  if (width <= 0 || height <= 0) {
+    Dispose();
+    return false;
+  }
+  return OpenPicture(path, u32(width), u32(height));
+}
+
+bool CQuickTimeMedia::OpenPicture(const CPathName& path, u32 boxWidth, u32 boxHeight) {
   Dispose();
   std::vector<u8> bytes;
+  if (!ReadImageFile(path, &bytes)) return false;
+  CPictureMemory memory(bytes.size());
+  CFrameSink frame(memory, boxWidth, boxHeight);
   OSType codec = 0;
   const char* codecName = "";
-  std::unique_ptr<CBitmapImage> image;
-  if (ReadImageFile(path, &bytes)) image = DecodePicture(bytes.data(), bytes.size(), &codec, &codecName);
-  if (!image) return false;
-  std::vector<u8> argb = ArgbOf(*image);
-  movie = NewStillPictureMovie(argb.data(), int(image->GetWidth()), int(image->GetHeight()),
-                               SInt32(image->GetWidth() * 4), codec, codecName);
+  if (!DecodePictureRows(bytes.data(), bytes.size(), frame, memory, boxWidth, boxHeight, &codec, &codecName))
+    return false;
+  const DecodedPictureSize& size = frame.GetSize();
+  movie = NewStillPictureMovieFromWorld(frame.Release(), int(size.fullWidth), int(size.fullHeight), codec, codecName);
   return movie != nullptr;
 }
 

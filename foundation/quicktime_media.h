@@ -33,6 +33,16 @@ u32 GetQuickTimeVersion();
 [[nodiscard]] std::unique_ptr<CBitmapImage> DecodePicture(const u8* data, size_t length, OSType* codec = nullptr,
                                             const char** codecName = nullptr);
 
+// Decodes a PNG or JPEG picture, recognised by its signature, into the
+// sink within the memory (DecodePngRows, DecodeJpegRows; a JPEG larger
+// than the box, when there is one, is decoded smaller). False for other
+// data, a damaged picture, one that needs more memory than is left, or
+// when the sink stops. The codec and its name go to `codec` and
+// `codecName` when asked.
+[[nodiscard]] bool DecodePictureRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory& memory,
+                                     u32 boxWidth = 0, u32 boxHeight = 0, OSType* codec = nullptr,
+                                     const char** codecName = nullptr);
+
 // The duration as "HH:MM:SS.hh" (hours grow past 99 when they must), the
 // hundredths rounded and carried into the seconds; false when the text does
 // not fit `capacity` bytes.
@@ -87,8 +97,17 @@ class CQuickTimeMedia {
   CQuickTimeMedia& operator=(const CQuickTimeMedia&) = delete;
 
   // Opens a PNG or JPEG file as a one-frame movie; false (and no movie) for
-  // anything else, a damaged picture or a missing file.
+  // anything else, a damaged picture, a missing file, or a picture that
+  // cannot be read within the memory its bytes allow (CPictureMemory): its
+  // frame, decoded straight into it, is held among what reading it holds.
   [[nodiscard]] bool OpenFile(const CPathName& path);
+  // The same for a movie that is drawn into a box of at most `width` x
+  // `height` pixels: its frame holds only the pixels that drawing the whole
+  // picture into a box of that size picks (a JPEG picture larger than the
+  // box is decoded at the smallest eighth of its size that still has the
+  // box's pixels, and they are picked from that). The movie's natural size
+  // is the picture's.
+  [[nodiscard]] bool OpenFileForBox(const CPathName& path, int width, int height);
   // Movies from the bundle's resources are not supported.
   [[nodiscard]] bool OpenFromResource(int unused, const char* extension);
   [[nodiscard]] bool HasMovie() const { return movie != nullptr; }
@@ -145,6 +164,7 @@ class CQuickTimeMedia {
   [[nodiscard]] u8* ExportNextSoundChunk(TimeValue length, u32* sizeOut);
 
  private:
+  [[nodiscard]] bool OpenPicture(const CPathName& path, u32 boxWidth, u32 boxHeight);
   // The frame rendered into a new 32-bit world over the movie box moved to
   // the origin (the caller disposes it); null without a movie.
   [[nodiscard]] GWorldPtr RenderFrame(TimeValue time);

@@ -5,6 +5,8 @@
 
 struct MovieRecord {
   GWorldPtr frame = nullptr;
+  int width = 0;  // the picture's own size
+  int height = 0;
   Rect box;
   CGrafPtr port = nullptr;
   bool active = false;
@@ -40,21 +42,35 @@ Movie NewStillPictureMovie(const UInt8* argb, int width, int height, SInt32 rowB
   if (!argb || width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
       rowBytes < SInt32(width) * 4)
     return nullptr;
-  auto* movie = new (std::nothrow) MovieRecord;
-  if (!movie) return nullptr;
   Rect bounds = MakeRect(0, 0, SInt16(width), SInt16(height));
-  if (NewGWorld(&movie->frame, 32, &bounds) != noErr) {
-    delete movie;
+  GWorldPtr frame = nullptr;
+  if (NewGWorld(&frame, 32, &bounds) != noErr) return nullptr;
+  PixMapPtr map = GetGWorldPixMap(frame);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(GetPixBaseAddr(map) + size_t(y) * size_t(GetPixRowBytes(map)), argb + size_t(y) * size_t(rowBytes),
+                size_t(width) * 4);
+  return NewStillPictureMovieFromWorld(frame, width, height, codec, codecName);
+}
+
+Movie NewStillPictureMovieFromWorld(GWorldPtr frame, int width, int height, OSType codec,
+                                    const std::string& codecName) {
+  PixMapPtr map = GetGWorldPixMap(frame);
+  auto* movie = map && map->pixelSize == 32 && width > 0 && height > 0 && width <= 32767 && height <= 32767
+                    ? new (std::nothrow) MovieRecord
+                    : nullptr;
+  if (!movie) {
+    DisposeGWorld(frame);
     return nullptr;
   }
-  PixMapPtr map = GetGWorldPixMap(movie->frame);
-  for (int y = 0; y < height; ++y) {
-    const UInt8* in = argb + size_t(y) * size_t(rowBytes);
-    UInt8* out = GetPixBaseAddr(map) + size_t(y) * size_t(GetPixRowBytes(map));
-    std::memcpy(out, in, size_t(width) * 4);
-    for (int x = 0; x < width && !movie->hasAlpha; ++x) movie->hasAlpha = in[size_t(x) * 4] != 0xFF;
+  movie->frame = frame;
+  movie->width = width;
+  movie->height = height;
+  const int frameWidth = map->bounds.right - map->bounds.left, frameHeight = map->bounds.bottom - map->bounds.top;
+  for (int y = 0; y < frameHeight && !movie->hasAlpha; ++y) {
+    const UInt8* row = GetPixBaseAddr(map) + size_t(y) * size_t(GetPixRowBytes(map));
+    for (int x = 0; x < frameWidth && !movie->hasAlpha; ++x) movie->hasAlpha = row[size_t(x) * 4] != 0xFF;
   }
-  movie->box = bounds;
+  movie->box = MakeRect(0, 0, SInt16(width), SInt16(height));
   movie->codec = codec;
   movie->codecName = codecName;
   return movie;
@@ -128,9 +144,8 @@ OSType GetStillPictureCodec(Movie movie) { return movie ? movie->codec : 0; }
 std::string GetStillPictureCodecName(Movie movie) { return movie ? movie->codecName : std::string(); }
 
 void GetStillPictureSize(Movie movie, int* width, int* height) {
-  PixMapPtr frame = movie ? GetGWorldPixMap(movie->frame) : nullptr;
-  if (width) *width = frame ? frame->bounds.right : 0;
-  if (height) *height = frame ? frame->bounds.bottom : 0;
+  if (width) *width = movie ? movie->width : 0;
+  if (height) *height = movie ? movie->height : 0;
 }
 
 bool StillPictureHasAlpha(Movie movie) { return movie && movie->hasAlpha; }

@@ -34,6 +34,13 @@ int MoviesClientCount();
 // that is current when it draws. Null for a bad size or a failed allocation.
 [[nodiscard]] Movie NewStillPictureMovie(const UInt8* argb, int width, int height, SInt32 rowBytes, OSType codec,
                            const std::string& codecName);
+// A one-frame movie of a picture of `width` x `height` pixels whose frame
+// is the 32-bit world (adopted, also when the movie is not made): the
+// movie box is (0, 0, width, height), and the frame is drawn scaled into
+// it, so that a frame smaller than the picture stands for it. Null for a
+// bad size or world, or a failed allocation.
+[[nodiscard]] Movie NewStillPictureMovieFromWorld(GWorldPtr frame, int width, int height, OSType codec,
+                                                  const std::string& codecName);
 void DisposeMovie(Movie movie);
 
 void GetMovieBox(Movie movie, Rect* box);
@@ -58,6 +65,6 @@ void MoviesTask(Movie movie, long maxMilliseconds);
 // The picture's form, as given when the movie was made.
 OSType GetStillPictureCodec(Movie movie);
 std::string GetStillPictureCodecName(Movie movie);
-// The frame's own size and whether any of its pixels is not opaque.
+// The picture's own size and whether any pixel of its frame is not opaque.
 void GetStillPictureSize(Movie movie, int* width, int* height);
 [[nodiscard]] bool StillPictureHasAlpha(Movie movie);

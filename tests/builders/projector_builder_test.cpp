@@ -19,6 +19,7 @@
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
+#include "tests/foundation/image_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -308,6 +309,52 @@ TEST_F(ProjectorBuild, APictureThatDoesNotOpenGivesNoMask) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
                           [](const std::string& text) { return text.find("broken.png") != std::string::npos; }),
             2);
+}
+
+// Pictures of few bytes and many pixels as window pictures: the build
+// holds no more for each than 64 times its bytes and 16 MiB beside them.
+// The 1-bit PNG is read a row at a time and shapes its window (its black
+// quadrant), in both projectors; the progressive JPEG, whose coefficients
+// do not fit that, does not open and is left out of both with a note.
+TEST_F(ProjectorBuild, PicturesOfFewBytesAndManyPixelsShapeWindowsWithinWhatTheirBytesAllow) {
+  const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg";
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, grey));
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, progressive));
+  const std::string outputs = "output_macuniversal=\"true\" output_win=\"true\"";
+  ReadProject(outputs, "window_type=\"mask\" window_mask=\"" + projectFolder + "shape.png\"");
+  uint64_t plain = 0;
+  {
+    gbtest::HeapPeak peak;
+    ASSERT_TRUE(Build()) << LastText();
+    plain = peak.GetPeak();
+  }
+  ReadProject(outputs, "window_type=\"mask\" window_mask=\"" + grey + "\"",
+              "<sub_data>\n<flash_projector swf=\"" + projectFolder + "crab.swf\" window_type=\"mask\" window_mask=\"" +
+                  progressive + "\" />\n</sub_data>\n");
+  list.SetOverwriteMacUniversal(true);
+  list.SetOverwriteWin(true);
+  {
+    gbtest::HeapPeak peak;
+    ASSERT_TRUE(Build()) << LastText();
+    const uint64_t larger = std::max(gbtest::ReadFile(grey).size(), gbtest::ReadFile(progressive).size());
+    EXPECT_LE(peak.GetPeak(), plain + 64 * larger + (uint64_t(16) << 20));
+  }
+  EXPECT_EQ(FolderEntries(Resources("Reef.app") + "_mask_"), std::vector<std::string>{"grey.png"});
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& text) { return text.find("progressive.jpg") != std::string::npos; }),
+            2);
+  CDataArchiveReader reader;
+  ASSERT_TRUE(reader.Open(CPathName(outputFolder + "Reef.exe")));
+  ASSERT_TRUE(reader.Load()) << reader.GetError();
+  ASSERT_EQ(reader.GetBuffers().size(), 1u);
+  const CDataArchiveBufferItem& shape = *reader.GetBuffers().front().item;
+  EXPECT_EQ(shape.GetName(), "grey.png");
+  const std::vector<u32> words = {32, 1, 1, 16, 0, 0, 5500, 5500, 0, 0, 5500, 5500};
+  ASSERT_EQ(shape.GetData().size(), words.size() * 4);
+  for (size_t i = 0; i < words.size(); ++i) EXPECT_EQ(WordAt(shape.GetData(), i * 4), words[i]) << i;
+  reader.DeleteUnpackedFiles();
+  reader.Close();
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
 TEST_F(ProjectorBuild, ExistingOutputsAreKeptUnlessReplacingIsAsked) {

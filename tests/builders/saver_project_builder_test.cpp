@@ -28,6 +28,7 @@
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
+#include "tests/foundation/image_fixtures.h"
 #include "tests/support/test_support.h"
 #include "ui/dialog_window.h"
 #include "ui/static_text.h"
@@ -516,6 +517,41 @@ TEST_F(FirstGenerationBuild, InstallerTextsThatAreMissingAreLeftOutAndAPictureTh
   project.SetInstallerCustomPic(false);
   EXPECT_FALSE(BuildInstaller(false));
   EXPECT_EQ(gbtest::ReadFile(resources + "installer.dat"), before);
+}
+
+// A picture of few bytes and many pixels as the installer's picture: the
+// build holds no more for it than 64 times its bytes and 16 MiB beside
+// them. The PNG goes in; the progressive JPEG, whose coefficients do not
+// fit that, does not open, and the build fails as for a picture that does
+// not open.
+TEST_F(FirstGenerationBuild, APictureOfFewBytesAndManyPixelsCostsTheInstallerNoMoreThanItsBytesAllow) {
+  const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg";
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, grey));
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, progressive));
+  uint64_t plain = 0;
+  {
+    gbtest::HeapPeak peak;
+    ASSERT_TRUE(BuildInstaller()) << LastText();
+    plain = peak.GetPeak();
+  }
+  project.SetInstallerCustomPic(true);
+  for (const std::string& picture : {grey, progressive}) {
+    SCOPED_TRACE(picture);
+    project.SetInstallerCustomPicSrc(CPathName(picture));
+    gbtest::HeapPeak peak;
+    const bool built = BuildInstaller();
+    EXPECT_LE(peak.GetPeak(), plain + 64 * gbtest::ReadFile(picture).size() + (uint64_t(16) << 20));
+    EXPECT_EQ(built, picture == grey) << LastText();
+    if (built) {
+      CPngImage splash;
+      ASSERT_TRUE(splash.LoadFile(CPathName(Resources(Installer()) + "splash.png")));
+      EXPECT_EQ(splash.GetWidth(), 300u);
+      EXPECT_EQ(splash.GetHeight(), 200u);
+    } else {
+      EXPECT_NE(LastText().find("progressive.jpg"), std::string::npos) << LastText();
+    }
+  }
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
 TEST_F(FirstGenerationBuild, AnInstallerNameThatLeavesTheFolderIsRefused) {

@@ -1,14 +1,21 @@
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include "builders/region.h"
 #include "builders/window_mask.h"
 #include "foundation/bitmap_image.h"
+#include "foundation/path_name.h"
+#include "foundation/quicktime_media.h"
 #include "tests/builders/archive_test_support.h"
+#include "tests/foundation/image_fixtures.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -220,6 +227,93 @@ std::unique_ptr<CRegion> RandomRegion(std::mt19937& random, int count) {
     UnionRegion(*region, *region, *rect);
   }
   return region;
+}
+
+// The shape of a picture file, read a row at a time (an interlaced PNG's
+// passes kept as a bit a pixel), is the shape of the picture decoded
+// whole, whatever its form; what is no picture, or is damaged, makes none.
+TEST(WindowMask, AShapeFromAFileIsTheShapeOfThePictureDecodedWhole) {
+  // Rows of runs of white (the key) and other colours, a few pixels each.
+  auto runs = [](u32 width, u32 height, int bytes) {
+    Bytes pixels(size_t(width) * height * size_t(bytes), 255);
+    for (u32 y = 0; y < height; ++y)
+      for (u32 x = 0; x < width; ++x)
+        if ((x / (1 + y % 5) + y / 3) % 3 == 0)
+          for (int c = 0; c < std::min(bytes, 3); ++c) pixels[(size_t(y) * width + x) * size_t(bytes) + size_t(c)] = 20;
+    return pixels;
+  };
+  gbtest::PngSpec plain;
+  plain.width = 61;
+  plain.height = 47;
+  plain.rows = runs(61, 47, 3);
+  gbtest::PngSpec interlaced = plain;
+  interlaced.interlaced = true;
+  gbtest::PngSpec alpha;
+  alpha.width = 33;
+  alpha.height = 9;
+  alpha.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  alpha.rows = runs(33, 9, 4);
+  alpha.interlaced = true;
+  const std::string folder = gbtest::MakeTempFolder("mask-files");
+  const struct {
+    const char* name;
+    Bytes file;
+  } cases[] = {
+      {"plain.png", gbtest::MakePng(plain)},
+      {"interlaced.png", gbtest::MakePng(interlaced)},
+      {"alpha.png", gbtest::MakePng(alpha)},
+      {"lossy.jpg", gbtest::MakeJpeg(61, 47, 3, JCS_RGB, runs(61, 47, 3), 100)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteFile(folder + c.name, c.file));
+    const std::unique_ptr<CBitmapImage> whole = DecodePicture(c.file.data(), c.file.size());
+    ASSERT_NE(whole, nullptr);
+    std::vector<MaskRect> rects;
+    Bytes expected, block;
+    ASSERT_TRUE(BuildWindowMaskRegion(rects, *whole, 255, 255, 255, expected));
+    ASSERT_GT(rects.size(), 10u);
+    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + c.name), 255, 255, 255, block), MaskFromFile::kMade);
+    EXPECT_EQ(block, expected);
+  }
+  Bytes block{1, 2, 3};
+  ASSERT_TRUE(gbtest::WriteFile(folder + "broken.png", Bytes(cases[0].file.begin(), cases[0].file.end() - 40)));
+  for (const char* name : {"broken.png", "missing.png"}) {
+    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + name), 255, 255, 255, block), MaskFromFile::kNotRead) << name;
+    EXPECT_TRUE(block.empty()) << name;
+  }
+}
+
+// Pictures of few bytes and many pixels shape a window within 64 times
+// their bytes and 16 MiB: a PNG's rows go into the shape as they come, an
+// interlaced one's passes are kept as a bit a pixel. The progressive JPEG,
+// whose coefficients do not fit that, is not read.
+TEST(WindowMask, AShapeFromAFileHoldsNoMoreThanItsBytesAllow) {
+  const std::string folder = gbtest::MakeTempFolder("mask-large");
+  const struct {
+    gbtest::LargePicture kind;
+    u32 width, height;
+    const char* name;
+    MaskFromFile made;
+  } cases[] = {
+      {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", MaskFromFile::kMade},
+      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", MaskFromFile::kMade},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", MaskFromFile::kNotRead},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, folder + c.name));
+    const uint64_t bound = 64 * gbtest::ReadFile(folder + c.name).size() + (uint64_t(16) << 20);
+    Bytes block;
+    gbtest::HeapPeak peak;
+    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + c.name), 255, 255, 255, block), c.made);
+    EXPECT_LE(peak.GetPeak(), bound);
+    if (c.made != MaskFromFile::kMade) continue;
+    // The black quadrant, one rectangle.
+    Box bounds;
+    EXPECT_EQ(BlockRects(block, &bounds), (std::vector<Box>{{0, 0, 5500, 5500}}));
+  }
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
 TEST(RegionLibrary, UnionSubtractAndXorAgreeWithThePixels) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace gbtest {
@@ -38,5 +39,24 @@ std::vector<uint8_t> MakeJpeg(uint32_t width, uint32_t height, int components, i
 // width x height pixels of `bytes` channels whose values vary smoothly with
 // the position (channel c of pixel (x, y) is 30 c + 4 x + 3 y, up to 255).
 std::vector<uint8_t> SmoothPixels(uint32_t width, uint32_t height, int bytes);
+
+// Pictures of many pixels written row by row straight to a file, never
+// held whole: what a user may pick as an installer's picture or a
+// window's shape. Each but the photo shows four quadrants of solid colour
+// (red, green above, blue, white below; the grey one black where the red
+// is and white elsewhere), so that a picture drawn into a box shows where
+// each went.
+enum class LargePicture {
+  kOneBitGreyPng,    // 1-bit grey, few bytes: every row after the first
+                     // filtered by the one above it
+  kInterlacedGreyPng,  // the same, interlaced
+  kRgbaPng,          // 8-bit RGBA, opaque, filtered the same way
+  kProgressiveJpeg,  // progressive JPEG, 4:2:0, quality 75
+  kPhotoJpeg,        // progressive JPEG, 4:2:0, quality 85, of smooth
+                     // colours with noise, as a photo is
+};
+
+// Writes the picture; false when it cannot be written.
+bool WriteLargePicture(LargePicture kind, uint32_t width, uint32_t height, const std::string& path);
 
 }  // namespace gbtest

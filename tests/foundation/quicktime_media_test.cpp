@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "foundation/jpeg_image.h"
 #include "foundation/path_name.h"
 #include "foundation/png_image.h"
 #include "platform/gestalt.h"
@@ -320,6 +321,167 @@ TEST(QuickTimeMedia, VersionComesFromGestalt) {
     EXPECT_EQ(MoviesClientCount(), before + 1);
   }
   EXPECT_EQ(MoviesClientCount(), before);
+}
+
+
+// The pixels of a picture drawn into a world of the box's size.
+std::vector<u8> DrawnInto(CQuickTimeMedia& media, int width, int height) {
+  World target(width, height, 32);
+  Rect box = MakeRect(0, 0, SInt16(width), SInt16(height));
+  EXPECT_TRUE(media.DrawFrameToGWorld(target.world, &box));
+  std::vector<u8> pixels;
+  for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), target.at(0, y), target.at(0, y) + size_t(width) * 4);
+  return pixels;
+}
+
+// A picture opened for a box keeps only the pixels the box shows: drawn
+// into a box of that size (or one it fits), it gives the pixels of the
+// picture opened whole, for every form of PNG and for JPEG pictures that
+// need no reduction; its natural size is the picture's own.
+TEST(QuickTimeMedia, APictureOpenedForABoxDrawsIntoItAsTheWholePictureDoes) {
+  gbtest::PngSpec interlaced;
+  interlaced.width = 1000;
+  interlaced.height = 150;
+  interlaced.colorType = PNG_COLOR_TYPE_RGB_ALPHA;
+  interlaced.rows = gbtest::SmoothPixels(1000, 150, 4);
+  for (size_t i = 0; i < interlaced.rows.size(); i += 7) interlaced.rows[i] ^= 0x5A;
+  interlaced.interlaced = true;
+  gbtest::PngSpec grey;
+  grey.width = 301;
+  grey.height = 203;
+  grey.colorType = PNG_COLOR_TYPE_GRAY;
+  grey.bitDepth = 2;
+  grey.rows = gbtest::SmoothPixels(76, 203, 1);
+  const std::string folder = gbtest::MakeTempFolder("media-box");
+  struct Case {
+    const char* name;
+    std::vector<u8> file;
+    int boxWidth, boxHeight;
+  };
+  const Case cases[] = {
+      {"interlaced.png", gbtest::MakePng(interlaced), 300, 200},
+      {"interlaced-tall.png", gbtest::MakePng(interlaced), 7, 500},
+      {"grey.png", gbtest::MakePng(grey), 300, 200},
+      {"grey-small.png", gbtest::MakePng(grey), 13, 11},
+      {"small.jpg", gbtest::MakeJpeg(120, 90, 3, JCS_RGB, gbtest::SmoothPixels(120, 90, 3)), 300, 200},
+      {"narrow.jpg", gbtest::MakeJpeg(333, 777, 3, JCS_RGB, gbtest::SmoothPixels(333, 777, 3)), 300, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteFile(folder + c.name, c.file));
+    CQuickTimeMedia whole, boxed;
+    ASSERT_TRUE(whole.OpenFile(CPathName(folder + c.name)));
+    ASSERT_TRUE(boxed.OpenFileForBox(CPathName(folder + c.name), c.boxWidth, c.boxHeight));
+    int width = 0, height = 0, naturalWidth = 0, naturalHeight = 0;
+    whole.GetNaturalSize(&width, &height);
+    boxed.GetNaturalSize(&naturalWidth, &naturalHeight);
+    EXPECT_EQ(naturalWidth, width);
+    EXPECT_EQ(naturalHeight, height);
+    EXPECT_EQ(DrawnInto(boxed, c.boxWidth, c.boxHeight), DrawnInto(whole, c.boxWidth, c.boxHeight));
+  }
+  CQuickTimeMedia media;
+  EXPECT_FALSE(media.OpenFileForBox(CPathName(folder + "grey.png"), 0, 200));
+  EXPECT_FALSE(media.HasMovie());
+}
+
+// A JPEG picture larger than the box is decoded at the smallest eighth of
+// its size that has the box's pixels, where the picture has them.
+TEST(JpegRows, ALargerPictureIsDecodedAtTheLeastEighthThatFillsTheBox) {
+  struct Sizes : CPictureRowSink {
+    DecodedPictureSize size;
+    u32 rows = 0;
+    bool Begin(const DecodedPictureSize& decoded) override {
+      size = decoded;
+      return true;
+    }
+    bool Pixels(u32 y, u32 first, u32 step, u32 count, const u8*) override {
+      rows += y == rows && first == 0 && step == 1 && count == size.width;
+      return true;
+    }
+  };
+  struct Case {
+    u32 width, height, boxWidth, boxHeight, decodedWidth, decodedHeight;
+  };
+  const Case cases[] = {
+      {2400, 1600, 300, 200, 300, 200},  // 1/8
+      {2401, 1600, 300, 200, 301, 200},  // 1/8, rounded up
+      {600, 600, 300, 200, 300, 300},    // 4/8
+      {1200, 900, 300, 200, 300, 225},   // 2/8
+      {1000, 150, 300, 200, 1000, 150},  // lower than the box: whole
+      {333, 777, 300, 200, 333, 777},    // 7/8 would be narrower than the box
+      {2400, 1600, 0, 0, 2400, 1600},    // no box
+      {200, 100, 300, 200, 200, 100},    // fits the box
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const std::vector<u8> file = gbtest::MakeJpeg(c.width, c.height, 1, JCS_GRAYSCALE,
+                                                  gbtest::SmoothPixels(c.width, c.height, 1), 50);
+    Sizes sizes;
+    ASSERT_TRUE(DecodeJpegRows(file.data(), file.size(), sizes, nullptr, c.boxWidth, c.boxHeight));
+    EXPECT_EQ(sizes.size.width, c.decodedWidth);
+    EXPECT_EQ(sizes.size.height, c.decodedHeight);
+    EXPECT_EQ(sizes.size.fullWidth, c.width);
+    EXPECT_EQ(sizes.size.fullHeight, c.height);
+    EXPECT_EQ(sizes.rows, c.decodedHeight);
+  }
+}
+
+TEST(PictureMemory, HoldsTheFileAndAllows64TimesItAnd16MiB) {
+  CPictureMemory memory(1000);
+  EXPECT_EQ(memory.GetLimit(), 64000u + (16u << 20));
+  EXPECT_EQ(memory.GetHeld(), 1000u);
+  EXPECT_TRUE(memory.Take(memory.GetLeft()));
+  EXPECT_FALSE(memory.Take(1));
+  memory.GiveBack(500);
+  EXPECT_FALSE(memory.Take(501));
+  EXPECT_TRUE(memory.Take(500));
+  EXPECT_EQ(memory.GetLeft(), 0u);
+  // A limit that would pass what 64 bits hold stays at the most they hold.
+  EXPECT_EQ(CPictureMemory(~u64(0) / 2).GetLimit(), ~u64(0));
+}
+
+// Pictures of few bytes and many pixels: opened for a box, a picture holds
+// no more than 64 times its bytes and 16 MiB beside them (the heap the
+// process holds, counted by its allocator); a frame of the whole picture,
+// or the coefficients of a progressive JPEG, that do not fit that keep it
+// from opening, before they are made. A photo of a few thousand pixels a
+// side opens.
+TEST(QuickTimeMedia, PicturesOfManyPixelsOpenWithinWhatTheirBytesAllow) {
+  const std::string folder = gbtest::MakeTempFolder("media-large");
+  struct Case {
+    gbtest::LargePicture kind;
+    u32 width, height;
+    const char* name;
+    bool opensForABox;
+    bool opensWhole;
+  };
+  const Case cases[] = {
+      {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", true, false},
+      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", true, false},
+      {gbtest::LargePicture::kRgbaPng, 4000, 4000, "rgba.png", true, false},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", false, false},
+      {gbtest::LargePicture::kPhotoJpeg, 3000, 2000, "photo.jpg", true, true},
+      {gbtest::LargePicture::kProgressiveJpeg, 32767, 16, "wide.jpg", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder + c.name;
+    ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, path));
+    const u64 limit = CPictureMemory(gbtest::ReadFile(path).size()).GetLimit();
+    for (const bool box : {true, false}) {
+      CQuickTimeMedia media;
+      gbtest::HeapPeak peak;
+      const bool opened = box ? media.OpenFileForBox(CPathName(path), 300, 200) : media.OpenFile(CPathName(path));
+      EXPECT_EQ(opened, box ? c.opensForABox : c.opensWhole) << (box ? "for a box" : "whole");
+      EXPECT_LE(peak.GetPeak(), limit) << (box ? "for a box" : "whole");
+      if (!opened) continue;
+      int width = 0, height = 0;
+      media.GetNaturalSize(&width, &height);
+      EXPECT_EQ(width, int(c.width));
+      EXPECT_EQ(height, int(c.height));
+    }
+  }
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
 }  // namespace

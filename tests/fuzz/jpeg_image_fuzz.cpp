@@ -1,7 +1,8 @@
 // Fuzz target of JPEG decoding (pictures opened as movies and for the
 // installer's picture): any bytes decode or fail without a crash, a hang or
-// memory beyond the bitmap limit, and a decoded picture encoded by our
-// writer decodes again at the same size.
+// memory beyond the bitmap limit, whole and row by row (smaller) for the
+// installer's box, and a decoded picture encoded by our writer decodes
+// again at the same size.
 //
 // Seeds: pictures our encoder makes at several qualities. Inputs stay at
 // libFuzzer's default size, so the amplification check measures a picture
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "foundation/jpeg_image.h"
+#include "tests/fuzz/fuzz_pictures.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -33,7 +35,9 @@ FUZZ_SEEDS(MakeSeeds);
 
 int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
   CJpegImage image;
-  if (!image.DecodeFromMemory(data, size)) {
+  const bool decoded = image.DecodeFromMemory(data, size);
+  gbfuzz::DecodeForTheBox(data, size, decoded ? &image : nullptr);
+  if (!decoded) {
     gbfuzz::Check(image.GetPixels() == nullptr, "a picture that failed to decode keeps pixels");
     return 0;
   }

@@ -1,7 +1,8 @@
 // Fuzz target of PNG decoding (the installer's custom picture, pictures
 // opened as movies): any bytes decode or fail without a crash, a hang or
-// memory beyond the bitmap limit, and a decoded picture saved by our writer
-// loads back with the same size and pixels.
+// memory beyond the bitmap limit, whole and row by row for the installer's
+// box, and a decoded picture saved by our writer loads back with the same
+// size and pixels.
 //
 // Seeds: pictures our writer saves in every form it writes (RGB, RGBA,
 // palette), and real pictures that carry text and other ancillary chunks,
@@ -20,6 +21,7 @@
 
 #include "foundation/path_name.h"
 #include "foundation/png_image.h"
+#include "tests/fuzz/fuzz_pictures.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -90,7 +92,9 @@ FUZZ_SEEDS(MakeSeeds);
 int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
   StatePictureSize(data, size);
   CPngImage image;
-  if (!image.DecodeFromMemory(data, size)) {
+  const bool decoded = image.DecodeFromMemory(data, size);
+  gbfuzz::DecodeForTheBox(data, size, decoded ? &image : nullptr);
+  if (!decoded) {
     gbfuzz::Check(image.GetPixels() == nullptr, "a picture that failed to decode keeps pixels");
     return 0;
   }

@@ -2,12 +2,17 @@
 // any bytes are read or refused with a read status, and what is read is
 // written, read again and written to the same document (the movie checks
 // drawn from one seeded random source each time). The movie "clip.swf"
-// lies beside the document, so that its check can be made.
+// lies beside the document, so that its check can be made. A document may
+// read with a window name, title or picture name that Mac Roman cannot
+// hold; the writer refuses such a list, writing nothing.
 //
-// Seeds: settings documents our writer makes.
+// Seeds: settings documents our writer makes, and one of them with a
+// window name that Mac Roman cannot hold.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builders/data_list.h"
 #include "builders/saver_data_list.h"
@@ -24,15 +29,42 @@ void MakeSeeds(gbfuzz::SeedWriter& seeds) {
   SeedSettingsRandom(7);
   gbfuzz::Check(list.WriteSettingsFile(CPathName(folder + "ssc0.dat")), "a settings document cannot be written");
   seeds.AddFile(folder + "ssc0.dat");
+  // The sub-item's name as a Cyrillic letter (U+049B) in UTF-8.
+  std::vector<uint8_t> bytes = gbfuzz::ReadHostFile(folder + "ssc0.dat");
+  std::string text(bytes.begin(), bytes.end());
+  const std::string name = "window_name=\"second\"";
+  const size_t at = text.find(name);
+  gbfuzz::Check(at != std::string::npos, "the sample document has no sub-item name");
+  seeds.Add(text.replace(at, name.size(), "window_name=\"\xD2\x9B\""));
   CDataList projector;
   gbfuzz::Check(projector.WriteSettingsFile(CPathName(folder + "fp.dat")), "a settings document cannot be written");
   seeds.AddFile(folder + "fp.dat");
 }
 
-// Writes the list's document with the random source seeded afresh.
-void WriteDocument(CSaverDataList& list, const std::string& path) {
+// Whether a window of the list has a name, title or picture name that
+// Mac Roman cannot hold.
+bool LosesCharacters(CSaverDataList& list) {
+  std::vector<const CHeldText*> texts;
+  std::vector<const CPathName*> pictures;
+  list.GetRootItem()->GetWindowTexts(texts, pictures);
+  for (const CHeldText* text : texts)
+    if (text->LosesCharacters()) return true;
+  for (const CPathName* picture : pictures)
+    if (picture->LosesCharacters()) return true;
+  return false;
+}
+
+// Writes the list's document with the random source seeded afresh; false
+// when the writer refuses the list, as it must one that loses characters,
+// and then no document is there.
+bool WriteDocument(CSaverDataList& list, const std::string& path) {
+  static_cast<void>(std::remove(path.c_str()));
   SeedSettingsRandom(1);
-  gbfuzz::Check(list.WriteSettingsFile(CPathName(path)), "a settings document that was read cannot be written");
+  const bool written = list.WriteSettingsFile(CPathName(path));
+  gbfuzz::Check(written != LosesCharacters(list), written ? "a settings document that loses characters is written"
+                                                          : "a settings document that was read cannot be written");
+  if (!written) gbfuzz::Check(!gbfuzz::FileExists(path), "a refused settings document is written");
+  return written;
 }
 
 }  // namespace
@@ -47,12 +79,11 @@ int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
   }();
   gbfuzz::WriteHostFile(folder + "ssc0.dat", data, size);
   CSaverDataList list;
-  if (list.ReadSettingsFile(CPathName(folder + "ssc0.dat"))) {
-    WriteDocument(list, folder + "written.dat");
+  if (list.ReadSettingsFile(CPathName(folder + "ssc0.dat")) && WriteDocument(list, folder + "written.dat")) {
     CSaverDataList again;
     gbfuzz::Check(again.ReadSettingsFile(CPathName(folder + "written.dat")),
                   "a settings document written back cannot be read");
-    WriteDocument(again, folder + "rewritten.dat");
+    gbfuzz::Check(WriteDocument(again, folder + "rewritten.dat"), "a settings document written back cannot be written");
     gbfuzz::Check(gbfuzz::ReadHostFile(folder + "written.dat") == gbfuzz::ReadHostFile(folder + "rewritten.dat"),
                   "a settings document written back reads back with other values");
   }
