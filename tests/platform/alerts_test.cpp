@@ -120,7 +120,8 @@ TEST_F(Alerts, ScriptTextIsParsedWholeOrNotAtAll) {
                                   &error));
   EXPECT_EQ(Driver().PendingSteps(), 7u);
   for (const char* bad : {"answer maybe", "command toolong", "hit", "hit abcd x in", "hit abcd 1-2", "hit abcd -",
-                          "hit abcd -2147483649", "frobnicate", "close"}) {
+                          "hit abcd -2147483649", "frobnicate", "close", "type eNam", "type eNam \"open",
+                          "type \"x\"", "type eNam x in \"x\"", "type eNam \"x\" y", "type eNam \"\xE6\x97\xA5\""}) {
     EXPECT_FALSE(Driver().LoadScript(std::string("answer ok\n") + bad + "\n", &error)) << bad;
     EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
   }
@@ -146,6 +147,34 @@ TEST_F(Alerts, ScriptedHitPressesTheControlInTheNamedWindow) {
   EXPECT_TRUE(Driver().Idle(nullptr));  // no such id: reported, nothing pressed
   EXPECT_EQ(GetControl32BitValue(box), 0);
   EXPECT_FALSE(Driver().Idle(nullptr));
+}
+
+// A typed text runs from the first to the last double quote of its line,
+// blanks, quotes and '#' included, and is typed into the control named.
+TEST_F(Alerts, ScriptedTypingTypesTheWholeTextIntoTheNamedField) {
+  Rect r = MakeRect(100, 100, 600, 400);
+  WindowRef window = nullptr;
+  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &r, &window), noErr);
+  window->name = "IDD_MAIN";
+  ShowWindow(window);
+  ControlRef edit = nullptr;
+  ASSERT_EQ(plat::NewControl(window, plat::ControlKind::kEditText, MakeRect(0, 0, 100, 20), "", &edit), noErr);
+  ControlID id{FourCC("eNam"), 1001};
+  ASSERT_EQ(SetControlID(edit, &id), noErr);
+  std::string error;
+  ASSERT_TRUE(Driver().LoadScript("type eNam 1001 in IDD_MAIN \"A \"quoted\" # name\"\n"
+                                  "type eNam \"Caf\xC3\xA9\"  \ntype eNam 7 \"none\"\ntype eNam \"\"\n",
+                                  &error))
+      << error;
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "A \"quoted\" # name");
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "Caf\x8E");  // Mac Roman
+  EXPECT_TRUE(Driver().Idle(nullptr));  // no such id: reported, nothing typed
+  EXPECT_EQ(plat::ControlText(edit), "Caf\x8E");
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "");
+  DisposeWindow(window);
 }
 
 TEST_F(Alerts, ScriptedHitTakesNegativeIds) {
