@@ -32,6 +32,9 @@ enum {
   kSavePromptText = 183,
   kNotSavedText = 7010,
   kNewProjectNotSavedText = 7011,
+  kUndoUnreadableText = 7050,
+  kRedoUnreadableText = 7051,
+  kUndoUnwritableText = 7052,
 };
 
 // The save prompt: Yes, Cancel, No with the caution icon.
@@ -327,24 +330,37 @@ bool CMainWindow::ApplyEdit(const std::function<void(CSaverDataList&)>& change) 
   if (TakeProjectChangeCount(true) == 0) return false;
   if (before && snapshot->SaveAfter()) {
     undo_.Add(std::move(snapshot));
+    undoLost_ = false;
   } else {
-    // The change stays, but nothing could lead back from it.
-    undo_.MarkModified();
+    // The change stays, but nothing leads back from it: neither undo nor
+    // redo may cross it. The user hears of it when steps are lost, or when
+    // undo stops working; while it stays out of work, Undo is off.
+    snapshot.reset();
+    const bool stepsLost = undo_.GetCount() > 0;
+    undo_.Cut();
+    if (stepsLost || !undoLost_) ShowCautionBoxById(GetWindowRef(), kErrorTitle, kUndoUnwritableText);
+    undoLost_ = true;
   }
   UpdateUndoMenu();
   return true;
 }
 
-void CMainWindow::Undo() {
-  undo_.Undo();
+bool CMainWindow::Undo() {
+  if (!undo_.CanUndo()) return false;
+  const bool undone = undo_.Undo();
+  if (!undone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kUndoUnreadableText);
   ReloadPages();
   UpdateUndoMenu();
+  return undone;
 }
 
-void CMainWindow::Redo() {
-  undo_.Redo();
+bool CMainWindow::Redo() {
+  if (!undo_.CanRedo()) return false;
+  const bool redone = undo_.Redo();
+  if (!redone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kRedoUnreadableText);
   ReloadPages();
   UpdateUndoMenu();
+  return redone;
 }
 
 void CMainWindow::UpdateUndoMenu() {
@@ -470,10 +486,11 @@ bool CMainWindow::RunCommand(UInt32 command) {
       Quit();
       return true;
     case kCommandUndo:
-      Undo();
+      // Nothing to undo, or the user was told why not.
+      static_cast<void>(Undo());
       return true;
     case kCommandRedo:
-      Redo();
+      static_cast<void>(Redo());
       return true;
     default:
       return false;

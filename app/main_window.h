@@ -74,8 +74,10 @@ class CMainWindow : public CDialogWindow {
   // Writes the project file and makes it the project's file.
   [[nodiscard]] bool WriteProject(const CPathName& path);
   bool Quit();
-  void Undo();
-  void Redo();
+  // False when there is nothing to take or it cannot be read (the user is
+  // told): the project, the position and the saved state stay.
+  bool Undo();
+  bool Redo();
   void UpdateUndoMenu();
   // Brings the tab page forward (0 to 3).
   void ShowTab(int index);
@@ -92,7 +94,9 @@ class CMainWindow : public CDialogWindow {
   [[nodiscard]] bool PrepareBuild();
 
   // One undoable edit: `change` applied to the list between a snapshot
-  // before and one after; a change that changes nothing makes no step.
+  // before and one after; a change that changes nothing makes no step. A
+  // change whose snapshots cannot be written stays, and cuts the undo
+  // history there (the user is told).
   bool ApplyEdit(const std::function<void(CSaverDataList&)>& change);
 
   CSaverDataList& GetDataList() { return *list_; }
@@ -135,6 +139,8 @@ class CMainWindow : public CDialogWindow {
   std::unique_ptr<CSaverDataList> list_;
   CPathName projectPath_;
   CUndoStack undo_;
+  // The last edit could not be undone (its snapshots were not written).
+  bool undoLost_ = false;
   CPathName saverWorkPath_;
   CPathName installerWorkPath_;
 };

@@ -101,7 +101,8 @@ std::vector<std::string> MainWindowTest::WindowsShown() const {
 namespace {
 
 ProgramRun RunProgramFile(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& root, const std::map<std::string, std::string>& extra) {
+                          const std::string& root, const std::map<std::string, std::string>& extra,
+                          std::chrono::microseconds killAfter = std::chrono::microseconds(0)) {
   ProgramRun run;
   for (const char* sub : {"home", "tmp", "config", "data"}) mkdir((root + sub).c_str(), 0700);
   std::map<std::string, std::string> variables;
@@ -139,7 +140,12 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds(60);
+  if (killAfter.count() > 0) {
+    std::this_thread::sleep_until(started + killAfter);
+    kill(pid, SIGKILL);
+  }
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -160,6 +166,11 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& root,
                       const std::map<std::string, std::string>& extra) {
   return RunProgramFile(plat::ApplicationBundle() + "Contents/MacOS/glimmerbox", arguments, root, extra);
+}
+
+ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, const std::string& root,
+                                 const std::map<std::string, std::string>& extra, std::chrono::microseconds after) {
+  return RunProgramFile(plat::ApplicationBundle() + "Contents/MacOS/glimmerbox", arguments, root, extra, after);
 }
 
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root) {

@@ -3,6 +3,7 @@
 // temporary folder, and runs of the application's program.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,6 +55,9 @@ struct ProgramRun {
 // added; the program is stopped after a minute.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& root,
                       const std::map<std::string, std::string>& extra = {});
+// The same, killed (SIGKILL) once `after` has passed, unless it ended before.
+ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, const std::string& root,
+                                 const std::map<std::string, std::string>& extra, std::chrono::microseconds after);
 // The same for a tool of the build tree (tools/), by its name.
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root);
 

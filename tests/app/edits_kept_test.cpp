@@ -1,0 +1,233 @@
+// No edit is lost: what the user typed, renamed or undid is kept in the
+// project or asked about before it goes, whatever else runs beside the
+// application (a second instance of it, a work folder that fills up).
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_preferences.h"
+#include "app/app_version.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/project_file.h"
+#include "foundation/preferences.h"
+#include "platform/controls.h"
+#include "platform/text_encoding.h"
+#include "tests/app/app_fixtures.h"
+#include "tests/support/test_support.h"
+#include "ui/file_dialog.h"
+
+namespace {
+
+using apptest::PathOf;
+
+const char* const kSavePrompt = "Save Changes: Do you want to save the changes to this project?";
+
+class EditsKept : public apptest::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_NE(GetApplication(), nullptr);
+    ASSERT_TRUE(GetApplication()->Init());
+    // The preferences this user stored, as an earlier test may have left them.
+    std::remove((std::string(std::getenv("XDG_CONFIG_HOME")) + "/" + kAppPreferencesDomain + ".plist").c_str());
+  }
+  void Script(const std::string& text) {
+    std::string error;
+    ASSERT_TRUE(Driver().LoadScript(text, &error)) << error;
+  }
+  ControlRef Find(UInt32 signature, SInt32 pane) {
+    ControlID id{signature, pane};
+    ControlRef control = nullptr;
+    EXPECT_EQ(GetControlByID(Window().GetWindowRef(), &id, &control), noErr);
+    return control;
+  }
+  // A text the field shows that no typing brought: the page has not heard of it.
+  void ShowText(UInt32 signature, SInt32 pane, const std::string& text) {
+    ASSERT_EQ(SetControlData(Find(signature, pane), 0, FourCC("text"), text.size(), text.data()), noErr);
+  }
+  std::string OpenDemo(const std::string& name) {
+    std::string folder = apptest::CopyDemo(name);
+    EXPECT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    return folder;
+  }
+  bool MenuEnabled(UInt32 command) { return IsMenuCommandEnabled(GetMenuHandle(1001), command); }
+};
+
+// ---------------------------------------------------------------------------
+// Two instances
+
+// A second instance of the application that starts and quits, in the same
+// work folder, leaves this one's undo steps alone.
+TEST_F(EditsKept, AnotherInstanceStartingAndQuittingLeavesThisOnesUndo) {
+  const std::string folder = OpenDemo("other-instance");
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("Edited.scr"); }));
+  const std::string root = gbtest::MakeTempFolder("other-instance-run");
+  const apptest::ProgramRun run = apptest::RunProgram({}, root, {{"TMPDIR", std::getenv("TMPDIR")}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+  ASSERT_TRUE(Command(kCommandSave));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  ASSERT_TRUE(Command(kCommandRedo));
+  EXPECT_EQ(List().GetWinFileName(), "Edited.scr");
+}
+
+// Another instance killed at any moment of its run, from its start-up to
+// the writing of its preferences at exit, leaves this instance's undo steps
+// and the recent projects that it stored whole.
+TEST_F(EditsKept, AnotherInstanceKilledAtAnyMomentLeavesThisOnesUndoAndRecentProjects) {
+  const std::string mine = OpenDemo("killed-mine");
+  const std::string theirs = apptest::CopyDemo("killed-theirs");
+  {
+    CAppPreferences stored;
+    stored.recentProjects.AddFile(PathOf(mine + "Demo.gmx"));
+    ASSERT_TRUE(stored.Save());
+  }
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("Edited.scr"); }));
+  const std::string root = gbtest::MakeTempFolder("killed-run");
+  const std::map<std::string, std::string> shared = {{"TMPDIR", std::getenv("TMPDIR")},
+                                                     {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")}};
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const auto after = std::chrono::microseconds(500 + round * 2500);
+    static_cast<void>(apptest::RunProgramKilledAfter({theirs + "Demo.gmx"}, root, shared, after));
+    ASSERT_TRUE(Window().Undo());
+    EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+    ASSERT_TRUE(Window().Redo());
+    EXPECT_EQ(List().GetWinFileName(), "Edited.scr");
+    CAppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    bool kept = false;
+    for (int i = 0; i < stored.recentProjects.GetCount(); ++i)
+      kept = kept || stored.recentProjects.GetAt(i)->GetString() == mine + "Demo.gmx";
+    EXPECT_TRUE(kept);
+  }
+}
+
+// Two instances that make their first edits in the same tick (here: this
+// process and a copy of it, started at the same moment) each undo to their
+// own project, round after round.
+TEST_F(EditsKept, TwoInstancesEditingInTheSameTickEachUndoToTheirOwnProject) {
+  const std::string folder = OpenDemo("same-tick");
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Window().NewDocument();
+    const Clock::time_point edit = Clock::now() + std::chrono::milliseconds(100);
+    const Clock::time_point undo = edit + std::chrono::milliseconds(150);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    // Each instance its own project, then one edit at the same moment, and
+    // its undo once both have written their steps.
+    const std::string own = child == 0 ? "child.scr" : "parent.scr";
+    List().SetWinFileName(own.c_str());
+    std::this_thread::sleep_until(edit);
+    const bool edited = Edit([](CSaverDataList& list) { list.SetWinFileName("edited.scr"); });
+    std::this_thread::sleep_until(undo);
+    const bool undone = Window().Undo();
+    const bool ownProject = List().GetWinFileName() == own;
+    if (child == 0) _exit(edited && undone && ownProject ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(edited && undone);
+    EXPECT_TRUE(ownProject) << List().GetWinFileName();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other instance did not undo to its own project";
+  }
+}
+
+// Two instances each keep their recent projects: one that quits after the
+// other does not drop the other's, and its own come first.
+TEST_F(EditsKept, AnInstanceQuittingAfterAnotherKeepsTheOthersRecentProjects) {
+  const std::string mine = OpenDemo("recent-mine");
+  const std::string theirs = apptest::CopyDemo("recent-theirs");
+  const std::string root = gbtest::MakeTempFolder("recent-other-run");
+  const apptest::ProgramRun run =
+      apptest::RunProgram({theirs + "Demo.gmx"}, root, {{"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Driver().ClearShown();
+  ASSERT_TRUE(Window().Quit());
+  ExitApplication();
+  CAppPreferences stored;
+  ASSERT_TRUE(stored.Load());
+  ASSERT_EQ(stored.recentProjects.GetCount(), 2);
+  // Oldest first, as the application keeps them.
+  EXPECT_EQ(stored.recentProjects.GetAt(0)->GetString(), theirs + "Demo.gmx");
+  EXPECT_EQ(stored.recentProjects.GetAt(1)->GetString(), mine + "Demo.gmx");
+}
+
+// ---------------------------------------------------------------------------
+// Undo without its snapshots
+
+// An edit whose snapshot cannot be written (the disk is full) says so and
+// stays; undo cannot cross it, so neither edit is taken back silently.
+TEST_F(EditsKept, AnEditThatCannotBeUndoneSaysSoAndUndoCannotCrossIt) {
+  OpenDemo("full-disk");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("first.scr"); }));
+  Driver().ClearShown();
+  {
+    gbtest::FullDisk full(64);
+    ASSERT_TRUE(full.IsSet());
+    EXPECT_TRUE(Edit([](CSaverDataList& list) { list.GetRootItem()->SetFlashQuality(kFlashQualityLow); }));
+  }
+  ASSERT_EQ(AlertTexts().size(), 1u);
+  EXPECT_NE(AlertTexts()[0].find("This change cannot be undone"), std::string::npos) << AlertTexts()[0];
+  EXPECT_FALSE(MenuEnabled(kCommandUndo));
+  EXPECT_FALSE(MenuEnabled(kCommandRedo));
+  EXPECT_TRUE(Command(kCommandUndo));
+  EXPECT_TRUE(Command(kCommandRedo));
+  EXPECT_EQ(List().GetWinFileName(), "first.scr");
+  EXPECT_EQ(List().GetRootItem()->GetFlashQuality(), kFlashQualityLow);
+  // The project differs from its file: closing asks.
+  Driver().ClearShown();
+  Script("answer cancel\n");
+  EXPECT_FALSE(Window().Quit());
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+  // Later edits, with room again, can be undone as far as the cut.
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("third.scr"); }));
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetWinFileName(), "first.scr");
+  EXPECT_FALSE(MenuEnabled(kCommandUndo));
+}
+
+// An undo or redo whose snapshot cannot be read says so, and changes
+// neither the project, nor the position, nor whether it matches its file.
+TEST_F(EditsKept, AStepThatCannotBeReadSaysSoAndChangesNothing) {
+  const std::string folder = OpenDemo("unreadable-step");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("saved.scr"); }));
+  ASSERT_TRUE(Command(kCommandSave));
+  const std::string saved = gbtest::ReadTextFile(folder + "Demo.gmx");
+  // The step's files are gone (the work folder emptied by someone else).
+  ASSERT_TRUE(CPathName::DeleteWorkFolder());
+  ASSERT_TRUE(CPathName::CreateWorkFolder(kAppWorkFolderName));
+  for (const UInt32 command : {kCommandUndo, kCommandUndo}) {
+    Driver().ClearShown();
+    ASSERT_TRUE(Command(command));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The change cannot be undone"), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(List().GetWinFileName(), "saved.scr");
+    EXPECT_EQ(Window().GetUndoStack().GetIndex(), 1);
+    EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+    EXPECT_TRUE(MenuEnabled(kCommandUndo));
+  }
+  Driver().ClearShown();
+  EXPECT_TRUE(Window().Quit());  // the project is its file: no question
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), saved);
+}
+
+}  // namespace
