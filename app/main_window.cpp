@@ -167,6 +167,12 @@ bool CMainWindow::ValidateAndStore(bool saving) {
   return true;
 }
 
+bool CMainWindow::StorePages() {
+  for (int i = 0; i < 4; ++i)
+    if (!Page(i)->StoreChanges()) return false;
+  return true;
+}
+
 void CMainWindow::ReloadPages() {
   for (int i = 0; i < 4; ++i) Page(i)->Reload();
 }
@@ -189,6 +195,9 @@ void CMainWindow::SetCurrentProject(const CPathName& path) {
 // Documents
 
 bool CMainWindow::SavePrompt() {
+  // What a page shows and the project does not hold yet is a change of the
+  // project too; a text that cannot be taken has been reported.
+  if (!StorePages()) return false;
   if (undo_.IsSaved()) return true;
   if (IsHeadless()) {
     // Nobody can be asked: the project file stays as it is, and the user
@@ -346,7 +355,8 @@ bool CMainWindow::ApplyEdit(const std::function<void(CSaverDataList&)>& change) 
 }
 
 bool CMainWindow::Undo() {
-  if (!undo_.CanUndo()) return false;
+  // A text typed and not taken yet is the latest change: undo takes it back.
+  if (!StorePages() || !undo_.CanUndo()) return false;
   const bool undone = undo_.Undo();
   if (!undone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kUndoUnreadableText);
   ReloadPages();
@@ -355,7 +365,7 @@ bool CMainWindow::Undo() {
 }
 
 bool CMainWindow::Redo() {
-  if (!undo_.CanRedo()) return false;
+  if (!StorePages() || !undo_.CanRedo()) return false;
   const bool redone = undo_.Redo();
   if (!redone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kRedoUnreadableText);
   ReloadPages();

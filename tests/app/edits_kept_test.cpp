@@ -67,6 +67,139 @@ class EditsKept : public apptest::MainWindowTest {
 };
 
 // ---------------------------------------------------------------------------
+// Typed text
+
+// Each text field of the pages: what is typed is a change of the project at
+// once, one undo step, and closing the window asks about it.
+TEST_F(EditsKept, TextTypedIntoAPageIsAChangeAtOnceAndClosingAsksAboutIt) {
+  const std::string folder = apptest::CopyDemo("typed");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Other.swf", gbtest::ReadFile(folder + "Demo.swf")));
+  mkdir((folder + "elsewhere").c_str(), 0755);
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  const struct {
+    const char* tab;
+    const char* field;
+    int pane;
+    std::string text;
+    std::function<std::string()> stored;
+  } cases[] = {
+      {"mSet", "eSwf", 1000, folder + "Other.swf", [&] { return List().GetRootItem()->GetSwfFile().GetString(); }},
+      {"mPrp", "eNam", 1001, "Nightfall", [&] { return List().GetName(); }},
+      {"mIns", "eRdm", 1002, folder + "Credits.txt", [&] { return List().GetInstallerReadMe().GetString(); }},
+      {"mIns", "eLic", 1002, folder + "ReadMe.txt", [&] { return List().GetInstallerLicense().GetString(); }},
+      {"mIns", "eSpl", 1002, folder + "Other.png", [&] { return List().GetInstallerCustomPic().GetString(); }},
+      {"mOut", "eOut", 1003, folder + "elsewhere/", [&] { return List().GetOutputFolder().GetString(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    Driver().ClearShown();
+    std::string stored;
+    int steps = -1;
+    Script(std::string("command ") + c.tab + "\ntype " + c.field + " " + std::to_string(c.pane) + " \"" + c.text +
+           "\"\n");
+    Driver().Do([&] {
+      stored = c.stored();
+      steps = Window().GetUndoStack().GetCount();
+    });
+    Script("close IDD_MAIN\nanswer other\n");  // don't save
+    RunApplicationEventLoop();
+    EXPECT_EQ(stored, c.text);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+    EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  }
+  // A text that cannot be taken is refused at once: the field shows the
+  // project's value again, and nothing changed.
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+  Driver().ClearShown();
+  Script("command mSet\ntype eSwf 1000 \"" + folder + "ReadMe.txt\"\ncommand mPrp\ntype eNam 1001 \"\"\n");
+  RunApplicationEventLoop();
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"Error: \"" + folder + "ReadMe.txt\" is not a movie that can be opened.",
+                                                    "Error: Give the screen saver a name on the Properties page."}));
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eSwf"), 1000)), folder + "Demo.swf");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Demo");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+  // The empty name a project file holds is no new value: it closes unasked.
+  const std::string named = "screen_saver_name=\"Demo\"";
+  std::string nameless = original;
+  nameless.replace(nameless.find(named), named.size(), "screen_saver_name=\"\"");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Nameless.gmx", nameless));
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Nameless.gmx")));
+  Driver().ClearShown();
+  EXPECT_TRUE(Window().Quit());
+  EXPECT_TRUE(AlertTexts().empty());
+}
+
+// A text the pages have not taken yet (no typing told them of it) is stored
+// before any command that would discard the project decides anything: each
+// asks, and cancelled, leaves the project open with the text in it.
+TEST_F(EditsKept, EveryCommandThatDiscardsTheProjectStoresThePagesAndAsksFirst) {
+  const std::string folder = OpenDemo("discard");
+  const std::string other = apptest::CopyDemo("discard-other");
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  const CPathName otherProject = PathOf(other + "Demo.gmx");
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"close box", [&] { Window().OnClose(); }},
+      {"quit", [&] { Command(kCommandQuit); }},
+      {"new", [&] { Command(kCommandNew); }},
+      {"open",
+       [&] {
+         CFileDialog::QueueAnswer(otherProject);
+         Command(kCommandOpen);
+       }},
+      {"open recent", [&] { Command(kFirstRecentProjectCommand + 1); }},
+      {"opened document", [&] { Window().OnReserved29(&otherProject); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The other project among the recent ones, behind this one.
+    ASSERT_TRUE(Window().OpenFile(otherProject));
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    ShowText(FourCC("eNam"), 1001, "Typed");
+    Driver().ClearShown();
+    CFileDialog::ClearAnswers();
+    Script("answer cancel\n");
+    c.run();
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+    EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+    EXPECT_EQ(List().GetName(), "Typed");
+    EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  }
+  // Undo takes the text back as the latest change.
+  ShowText(FourCC("eNam"), 1001, "Retyped");
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetName(), "Typed");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Typed");
+}
+
+// A rename is a change whichever setter carries it: the Build command
+// stores the typed name (and the outputs carry it), and quitting then asks;
+// undo gives the old name back, with the output names it derives.
+TEST_F(EditsKept, ARenameStoredByTheBuildIsAChangeThatQuittingAsksAbout) {
+  const std::string folder = OpenDemo("rename-build");
+  AppPreferences().alwaysOverwrite = true;
+  ShowText(FourCC("eNam"), 1001, "Nightfall");
+  Driver().ClearShown();
+  ASSERT_TRUE(Command(kCommandBuild));
+  ASSERT_EQ(AlertTexts(), std::vector<std::string>{"Build: All the selected outputs were built."});
+  EXPECT_TRUE(gbtest::FileExists(folder + "output/Nightfall.scr"));
+  Driver().ClearShown();
+  Script("answer cancel\n");
+  EXPECT_FALSE(Window().Quit());
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+  ASSERT_TRUE(MenuEnabled(kCommandUndo));
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetName(), "Demo");
+  EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Demo");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+}
+
+// ---------------------------------------------------------------------------
 // Two instances
 
 // A second instance of the application that starts and quits, in the same
