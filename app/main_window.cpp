@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "app/app_preferences.h"
 #include "app/application.h"
@@ -59,6 +60,27 @@ CPathName Absolute(const CPathName& path) {
 }
 
 void PrintNotice(const std::string& text) { std::fprintf(stderr, "%s\n", plat::MacRomanToUtf8(text).c_str()); }
+
+// The localized text with each "%s" in turn taken by one of `names`, whole
+// and as they stand ('%' included).
+std::string FillIn(int textNumber, std::initializer_list<std::string> names) {
+  std::string text = CStringBuffer(textNumber).GetText();
+  size_t at = 0;
+  for (const std::string& name : names) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, name);
+    at += name.size();
+  }
+  return text;
+}
+
+// A stop box that names paths whole, however long (the boxes by number cut
+// their texts short).
+void ShowStopBoxNaming(WindowRef parent, int textNumber, std::initializer_list<std::string> names) {
+  const std::string title = CStringBuffer(kErrorTitle).GetText();
+  static_cast<void>(ShowMessageSheet(parent, kBoxOk | kBoxIconStop, title.c_str(), FillIn(textNumber, names).c_str()));
+}
 
 }  // namespace
 
@@ -202,14 +224,10 @@ bool CMainWindow::SavePrompt() {
   if (IsHeadless()) {
     // Nobody can be asked: the project file stays as it is, and the user
     // hears of the changes that were not kept.
-    if (projectPath_.IsEmpty()) {
+    if (projectPath_.IsEmpty())
       PrintNotice(CStringBuffer(kNewProjectNotSavedText).GetText());
-    } else {
-      std::string text = CStringBuffer(kNotSavedText).GetText();
-      const size_t at = text.find("%s");
-      if (at != std::string::npos) text.replace(at, 2, projectPath_.GetAbsolutePath(GetOutputPathStyle()));
-      PrintNotice(text);
-    }
+    else
+      PrintNotice(FillIn(kNotSavedText, {projectPath_.GetAbsolutePath(GetOutputPathStyle())}));
     return true;
   }
   BringToFront();
@@ -290,6 +308,14 @@ bool CMainWindow::SaveWithDialog(const char* defaultName) {
   dialog.AddAllFilesFilter();
   CPathName chosen(nullptr);
   if (!dialog.Run(GetWindowRef(), chosen)) return false;
+  // The dialog asked before replacing a file; what the project reads is
+  // never replaced by its project file.
+  const CPathName absolute = Absolute(chosen);
+  const CPathName input = FindInputReplacedBySave(*list_, absolute);
+  if (!input.IsEmpty()) {
+    ShowStopBoxNaming(GetWindowRef(), kProjectFileReplacesInput, {absolute.GetText(), input.GetText()});
+    return false;
+  }
   if (!WriteProject(chosen)) return false;
   recentProjects_.GetList(AppPreferences().recentProjects);
   return true;

@@ -363,4 +363,77 @@ TEST_F(EditsKept, AStepThatCannotBeReadSaysSoAndChangesNothing) {
   EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), saved);
 }
 
+// ---------------------------------------------------------------------------
+// Save As
+
+// Save As never replaces what the project reads: each of its inputs, named
+// as it is, through a link or in other letter case, is refused with a
+// message that names it, and stays as it was.
+TEST_F(EditsKept, SaveAsRefusesEveryFileTheProjectReads) {
+  const std::string folder = OpenDemo("save-as-inputs");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Sub.swf", gbtest::ReadFile(folder + "Demo.swf")));
+  mkdir((folder + "Extras").c_str(), 0755);
+  ASSERT_TRUE(symlink((folder + "Demo.swf").c_str(), (folder + "Link.swf").c_str()) == 0);
+  // The demo reads its movie, "Credits.txt", the ReadMe, licence and picture.
+  ASSERT_TRUE(Edit([&](CSaverDataList& list) {
+    ASSERT_TRUE(list.GetRootItem()->AddSubItem()->SetSwfFile(PathOf(folder + "Sub.swf")));
+    list.GetRootItem()->AddMoreFile(PathOf(folder + "Extras/"));
+  }));
+  const struct {
+    const char* chosen;
+    const char* input;
+  } cases[] = {
+      {"Demo.swf", "Demo.swf"},      {"Sub.swf", "Sub.swf"},         {"Credits.txt", "Credits.txt"},
+      {"ReadMe.txt", "ReadMe.txt"},  {"License.txt", "License.txt"}, {"Picture.png", "Picture.png"},
+      {"Link.swf", "Demo.swf"},      {"demo.SWF", "Demo.swf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::string before = gbtest::ReadTextFile(folder + c.input);
+    Driver().ClearShown();
+    CFileDialog::QueueAnswer(PathOf(folder + c.chosen));
+    if (gbtest::FileExists(folder + c.chosen)) Script("hit 'ok  '\n");  // replace it, says the user
+    ASSERT_TRUE(Command(kCommandSaveAs));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The project cannot be saved as \"" + folder + c.chosen + "\""), std::string::npos)
+        << AlertTexts()[0];
+    EXPECT_NE(AlertTexts()[0].find("which the project reads"), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(gbtest::ReadTextFile(folder + c.input), before);
+    EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+  }
+  // A folder the project reads is no file to save as.
+  CFileDialog::QueueAnswer(PathOf(folder + "Extras"));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "Extras"));
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+}
+
+// Over any other existing file the save dialog asks first: no (or nobody
+// answering) keeps the file, and the next name chosen is taken; yes
+// replaces it.
+TEST_F(EditsKept, SaveAsAsksBeforeReplacingAnyOtherFile) {
+  const std::string folder = OpenDemo("save-as-replace");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Notes.gmx", "notes"));
+  // Declined: another name is chosen instead.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  CFileDialog::QueueAnswer(PathOf(folder + "Copy.gmx"));
+  Driver().ClearShown();
+  Script("hit 'not!'\n");
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(WindowsShown().size(), 1u);
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Notes.gmx"), "notes");
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Copy.gmx");
+  // Nobody answers: nothing is replaced, and without another name nothing is saved.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Notes.gmx"), "notes");
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Copy.gmx");
+  // Replace.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  Script("hit 'ok  '\n");
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_NE(gbtest::ReadTextFile(folder + "Notes.gmx").find("<glimmerbox "), std::string::npos);
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Notes.gmx");
+}
+
 }  // namespace
