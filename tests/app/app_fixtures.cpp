@@ -18,6 +18,7 @@
 #include "app/session.h"
 #include "app/undo_stack.h"
 #include "foundation/cf_string_holder.h"
+#include "platform/menus.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
 #include "tests/support/test_support.h"
@@ -82,6 +83,30 @@ void MainWindowTest::TearDown() {
   AppPreferences().SetDefaults();
   DeleteUndoFiles();
   HeadlessUiTest::TearDown();
+}
+
+void MainWindowTest::Script(const std::string& text) {
+  std::string error;
+  ASSERT_TRUE(Driver().LoadScript(text, &error)) << error;
+}
+
+ControlRef MainWindowTest::Find(UInt32 signature, SInt32 pane) {
+  ControlID id{signature, pane};
+  ControlRef control = nullptr;
+  EXPECT_EQ(GetControlByID(window_->GetWindowRef(), &id, &control), noErr);
+  return control;
+}
+
+void MainWindowTest::Type(UInt32 signature, SInt32 pane, const std::string& text) {
+  ASSERT_EQ(SetControlData(Find(signature, pane), 0, FourCC("text"), text.size(), text.data()), noErr);
+}
+
+bool MainWindowTest::MenuEnabled(UInt32 command) { return IsMenuCommandEnabled(GetMenuHandle(1001), command); }
+
+std::string MainWindowTest::OpenDemo(const std::string& name) {
+  std::string folder = CopyDemo(name);
+  EXPECT_TRUE(window_->OpenFile(PathOf(folder + "Demo.gmx")));
+  return folder;
 }
 
 std::vector<std::string> MainWindowTest::AlertTexts() const {

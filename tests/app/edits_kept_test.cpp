@@ -44,26 +44,6 @@ class EditsKept : public apptest::MainWindowTest {
     // The preferences this user stored, as an earlier test may have left them.
     std::remove((std::string(std::getenv("XDG_CONFIG_HOME")) + "/" + kAppPreferencesDomain + ".plist").c_str());
   }
-  void Script(const std::string& text) {
-    std::string error;
-    ASSERT_TRUE(Driver().LoadScript(text, &error)) << error;
-  }
-  ControlRef Find(UInt32 signature, SInt32 pane) {
-    ControlID id{signature, pane};
-    ControlRef control = nullptr;
-    EXPECT_EQ(GetControlByID(Window().GetWindowRef(), &id, &control), noErr);
-    return control;
-  }
-  // A text the field shows that no typing brought: the page has not heard of it.
-  void ShowText(UInt32 signature, SInt32 pane, const std::string& text) {
-    ASSERT_EQ(SetControlData(Find(signature, pane), 0, FourCC("text"), text.size(), text.data()), noErr);
-  }
-  std::string OpenDemo(const std::string& name) {
-    std::string folder = apptest::CopyDemo(name);
-    EXPECT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
-    return folder;
-  }
-  bool MenuEnabled(UInt32 command) { return IsMenuCommandEnabled(GetMenuHandle(1001), command); }
 };
 
 // ---------------------------------------------------------------------------
@@ -159,7 +139,7 @@ TEST_F(EditsKept, EveryCommandThatDiscardsTheProjectStoresThePagesAndAsksFirst) 
     // The other project among the recent ones, behind this one.
     ASSERT_TRUE(Window().OpenFile(otherProject));
     ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
-    ShowText(FourCC("eNam"), 1001, "Typed");
+    Type(FourCC("eNam"), 1001, "Typed");
     Driver().ClearShown();
     CFileDialog::ClearAnswers();
     Script("answer cancel\n");
@@ -170,7 +150,7 @@ TEST_F(EditsKept, EveryCommandThatDiscardsTheProjectStoresThePagesAndAsksFirst) 
     EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
   }
   // Undo takes the text back as the latest change.
-  ShowText(FourCC("eNam"), 1001, "Retyped");
+  Type(FourCC("eNam"), 1001, "Retyped");
   ASSERT_TRUE(Command(kCommandUndo));
   EXPECT_EQ(List().GetName(), "Typed");
   EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Typed");
@@ -182,7 +162,7 @@ TEST_F(EditsKept, EveryCommandThatDiscardsTheProjectStoresThePagesAndAsksFirst) 
 TEST_F(EditsKept, ARenameStoredByTheBuildIsAChangeThatQuittingAsksAbout) {
   const std::string folder = OpenDemo("rename-build");
   AppPreferences().alwaysOverwrite = true;
-  ShowText(FourCC("eNam"), 1001, "Nightfall");
+  Type(FourCC("eNam"), 1001, "Nightfall");
   Driver().ClearShown();
   ASSERT_TRUE(Command(kCommandBuild));
   ASSERT_EQ(AlertTexts(), std::vector<std::string>{"Build: All the selected outputs were built."});
