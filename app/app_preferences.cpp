@@ -88,6 +88,10 @@ bool CAppPreferences::Save() {
   if (!store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost)) return false;
   bool stored = true;
   for (const WindowKey& key : kWindowKeys) stored = store.SetInt(key.name, this->*key.field) && stored;
+  // Another instance of the application may have stored its recent files
+  // since these were read: they are kept, behind the files of this run.
+  recentProjects.MergeStored(store, kKeyRecentProjects);
+  recentMovies.MergeStored(store, kKeyRecentMovies);
   stored = recentProjects.SaveToPreferences(store, kKeyRecentProjects) && stored;
   stored = recentMovies.SaveToPreferences(store, kKeyRecentMovies) && stored;
   stored = store.SetBool(kKeyFullPath, displayFullSettingsPath) && stored;

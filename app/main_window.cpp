@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "app/app_preferences.h"
 #include "app/application.h"
@@ -32,6 +33,9 @@ enum {
   kSavePromptText = 183,
   kNotSavedText = 7010,
   kNewProjectNotSavedText = 7011,
+  kUndoUnreadableText = 7050,
+  kRedoUnreadableText = 7051,
+  kUndoUnwritableText = 7052,
 };
 
 // The save prompt: Yes, Cancel, No with the caution icon.
@@ -56,6 +60,27 @@ CPathName Absolute(const CPathName& path) {
 }
 
 void PrintNotice(const std::string& text) { std::fprintf(stderr, "%s\n", plat::MacRomanToUtf8(text).c_str()); }
+
+// The localized text with each "%s" in turn taken by one of `names`, whole
+// and as they stand ('%' included).
+std::string FillIn(int textNumber, std::initializer_list<std::string> names) {
+  std::string text = CStringBuffer(textNumber).GetText();
+  size_t at = 0;
+  for (const std::string& name : names) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, name);
+    at += name.size();
+  }
+  return text;
+}
+
+// A stop box that names paths whole, however long (the boxes by number cut
+// their texts short).
+void ShowStopBoxNaming(WindowRef parent, int textNumber, std::initializer_list<std::string> names) {
+  const std::string title = CStringBuffer(kErrorTitle).GetText();
+  static_cast<void>(ShowMessageSheet(parent, kBoxOk | kBoxIconStop, title.c_str(), FillIn(textNumber, names).c_str()));
+}
 
 }  // namespace
 
@@ -164,6 +189,12 @@ bool CMainWindow::ValidateAndStore(bool saving) {
   return true;
 }
 
+bool CMainWindow::StorePages() {
+  for (int i = 0; i < 4; ++i)
+    if (!Page(i)->StoreChanges()) return false;
+  return true;
+}
+
 void CMainWindow::ReloadPages() {
   for (int i = 0; i < 4; ++i) Page(i)->Reload();
 }
@@ -186,18 +217,17 @@ void CMainWindow::SetCurrentProject(const CPathName& path) {
 // Documents
 
 bool CMainWindow::SavePrompt() {
+  // What a page shows and the project does not hold yet is a change of the
+  // project too; a text that cannot be taken has been reported.
+  if (!StorePages()) return false;
   if (undo_.IsSaved()) return true;
   if (IsHeadless()) {
     // Nobody can be asked: the project file stays as it is, and the user
     // hears of the changes that were not kept.
-    if (projectPath_.IsEmpty()) {
+    if (projectPath_.IsEmpty())
       PrintNotice(CStringBuffer(kNewProjectNotSavedText).GetText());
-    } else {
-      std::string text = CStringBuffer(kNotSavedText).GetText();
-      const size_t at = text.find("%s");
-      if (at != std::string::npos) text.replace(at, 2, projectPath_.GetAbsolutePath(GetOutputPathStyle()));
-      PrintNotice(text);
-    }
+    else
+      PrintNotice(FillIn(kNotSavedText, {projectPath_.GetAbsolutePath(GetOutputPathStyle())}));
     return true;
   }
   BringToFront();
@@ -278,6 +308,14 @@ bool CMainWindow::SaveWithDialog(const char* defaultName) {
   dialog.AddAllFilesFilter();
   CPathName chosen(nullptr);
   if (!dialog.Run(GetWindowRef(), chosen)) return false;
+  // The dialog asked before replacing a file; what the project reads is
+  // never replaced by its project file.
+  const CPathName absolute = Absolute(chosen);
+  const CPathName input = FindInputReplacedBySave(*list_, absolute);
+  if (!input.IsEmpty()) {
+    ShowStopBoxNaming(GetWindowRef(), kProjectFileReplacesInput, {absolute.GetText(), input.GetText()});
+    return false;
+  }
   if (!WriteProject(chosen)) return false;
   recentProjects_.GetList(AppPreferences().recentProjects);
   return true;
@@ -327,24 +365,38 @@ bool CMainWindow::ApplyEdit(const std::function<void(CSaverDataList&)>& change) 
   if (TakeProjectChangeCount(true) == 0) return false;
   if (before && snapshot->SaveAfter()) {
     undo_.Add(std::move(snapshot));
+    undoLost_ = false;
   } else {
-    // The change stays, but nothing could lead back from it.
-    undo_.MarkModified();
+    // The change stays, but nothing leads back from it: neither undo nor
+    // redo may cross it. The user hears of it when steps are lost, or when
+    // undo stops working; while it stays out of work, Undo is off.
+    snapshot.reset();
+    const bool stepsLost = undo_.GetCount() > 0;
+    undo_.Cut();
+    if (stepsLost || !undoLost_) ShowCautionBoxById(GetWindowRef(), kErrorTitle, kUndoUnwritableText);
+    undoLost_ = true;
   }
   UpdateUndoMenu();
   return true;
 }
 
-void CMainWindow::Undo() {
-  undo_.Undo();
+bool CMainWindow::Undo() {
+  // A text typed and not taken yet is the latest change: undo takes it back.
+  if (!StorePages() || !undo_.CanUndo()) return false;
+  const bool undone = undo_.Undo();
+  if (!undone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kUndoUnreadableText);
   ReloadPages();
   UpdateUndoMenu();
+  return undone;
 }
 
-void CMainWindow::Redo() {
-  undo_.Redo();
+bool CMainWindow::Redo() {
+  if (!StorePages() || !undo_.CanRedo()) return false;
+  const bool redone = undo_.Redo();
+  if (!redone) ShowStopBoxById(GetWindowRef(), kErrorTitle, kRedoUnreadableText);
   ReloadPages();
   UpdateUndoMenu();
+  return redone;
 }
 
 void CMainWindow::UpdateUndoMenu() {
@@ -470,10 +522,11 @@ bool CMainWindow::RunCommand(UInt32 command) {
       Quit();
       return true;
     case kCommandUndo:
-      Undo();
+      // Nothing to undo, or the user was told why not.
+      static_cast<void>(Undo());
       return true;
     case kCommandRedo:
-      Redo();
+      static_cast<void>(Redo());
       return true;
     default:
       return false;

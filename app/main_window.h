@@ -55,6 +55,10 @@ class CMainWindow : public CDialogWindow {
 
   // The pages' stores, in page order; the first refusal ends it.
   [[nodiscard]] bool ValidateAndStore(bool saving);
+  // What the pages show differently from the project, stored before the
+  // project is left or stepped back (CTabPage::StoreChanges); the first
+  // refusal ends it.
+  [[nodiscard]] bool StorePages();
   void ReloadPages();
   // The title "Glimmerbox: <name>", "Untitled" when there is no name.
   void SetDocumentTitle(const char* name);
@@ -62,9 +66,11 @@ class CMainWindow : public CDialogWindow {
   // path, as the preferences ask) into the title.
   void SetCurrentProject(const CPathName& path);
 
-  // Asks whether to save a project that differs from its file; false when
-  // the user cancels or the save fails. Without a user (the command line)
-  // nothing is saved and the user is told so.
+  // Asks whether to save a project that differs from its file (what the
+  // pages show stored first); false when a page's text cannot be taken, the
+  // user cancels or the save fails. Every command that would discard the
+  // project asks it first. Without a user (the command line) nothing is
+  // saved and the user is told so.
   [[nodiscard]] bool SavePrompt();
   void NewDocument();
   [[nodiscard]] bool OpenFile(const CPathName& path);
@@ -74,8 +80,11 @@ class CMainWindow : public CDialogWindow {
   // Writes the project file and makes it the project's file.
   [[nodiscard]] bool WriteProject(const CPathName& path);
   bool Quit();
-  void Undo();
-  void Redo();
+  // Undo and redo store the pages first (a typed text is the latest
+  // change). False when there is nothing to take or it cannot be read (the
+  // user is told): the project, the position and the saved state stay.
+  bool Undo();
+  bool Redo();
   void UpdateUndoMenu();
   // Brings the tab page forward (0 to 3).
   void ShowTab(int index);
@@ -92,7 +101,9 @@ class CMainWindow : public CDialogWindow {
   [[nodiscard]] bool PrepareBuild();
 
   // One undoable edit: `change` applied to the list between a snapshot
-  // before and one after; a change that changes nothing makes no step.
+  // before and one after; a change that changes nothing makes no step. A
+  // change whose snapshots cannot be written stays, and cuts the undo
+  // history there (the user is told).
   bool ApplyEdit(const std::function<void(CSaverDataList&)>& change);
 
   CSaverDataList& GetDataList() { return *list_; }
@@ -135,6 +146,8 @@ class CMainWindow : public CDialogWindow {
   std::unique_ptr<CSaverDataList> list_;
   CPathName projectPath_;
   CUndoStack undo_;
+  // The last edit could not be undone (its snapshots were not written).
+  bool undoLost_ = false;
   CPathName saverWorkPath_;
   CPathName installerWorkPath_;
 };

@@ -1,6 +1,8 @@
 #include "app/project_file.h"
 
 #include "app/app_version.h"
+#include "builders/build_messages.h"
+#include "builders/output_files.h"
 #include "builders/saver_data_list.h"
 #include "foundation/file_operations.h"
 #include "foundation/xml_reader.h"
@@ -54,4 +56,17 @@ int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* en
     found = true;
   }
   return found ? kProjectFileDone : kProjectFileNotAProject;
+}
+
+CPathName FindInputReplacedBySave(const CSaverDataList& list, const CPathName& path) {
+  std::vector<const CPathName*> inputs;
+  list.GetRootItem()->GetNamedFiles(inputs, true);
+  for (const CPathName* named : {&list.GetInstallerReadMe(), &list.GetInstallerLicense(), &list.GetInstallerCustomPic(),
+                                 &list.GetMacAppIconPath(), &list.GetWinAppIconPath(), &list.GetLinuxAppIconPath()})
+    if (!named->IsEmpty()) inputs.push_back(named);
+  for (const CPathName& written : {path, FollowLinks(path)}) {
+    const CPathName* input = nullptr;
+    if (FindInputReplacedBy(written, inputs, &input) == kOutputReplacesInputMessage && input) return *input;
+  }
+  return CPathName(nullptr);
 }

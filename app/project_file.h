@@ -21,6 +21,7 @@ enum : int {
   kProjectFileNotAProject = 102,
   kProjectFileCannotCreate = 103,
   kProjectFileWriteFailed = 104,
+  kProjectFileReplacesInput = 105,
   kProjectFileUnreadEncoding = 108,
 };
 
@@ -43,3 +44,12 @@ enum : int {
 // root with a `flash_saver_datalist` element, or that element is refused;
 // the last list element of the file wins.
 [[nodiscard]] int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding = nullptr);
+
+// The file or folder of the project that a project file written at `path`
+// would replace, or empty: the movies, window pictures and extra files of
+// its items, the installer's ReadMe, licence and picture, and the icons,
+// each whether or not it is switched on. Compared as a build compares its
+// outputs with its inputs (FindInputReplacedBy: links followed, letter
+// case ignored); a link at `path` is saved through, so what it leads to is
+// compared too.
+CPathName FindInputReplacedBySave(const CSaverDataList& list, const CPathName& path);

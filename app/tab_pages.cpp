@@ -77,6 +77,22 @@ CTabPage::CTabPage(CMainWindow& main, SInt32 pane) : main_(main), pane_(pane) {}
 
 bool CTabPage::Embed() { return EmbedInControl(nullptr, pane_, main_.GetWindowRef(), pane_); }
 
+int CTabPage::GetEventTypes(EventTypeSpec* types) {
+  int count = CDialogWindow::GetEventTypes(types);
+  if (count < kMaxEventTypes) types[count++] = EventTypeSpec{kEventClassTextField, kEventTextDidChange};
+  return count;
+}
+
+bool CTabPage::OnEvent(UInt32 eventClass, UInt32 kind, EventRef*) {
+  if (eventClass != kEventClassTextField || kind != kEventTextDidChange) return false;
+  // Only the page's own fields are below its pane. A text that cannot be
+  // taken has been reported, and its field shows the project's value again.
+  static_cast<void>(StoreChanges());
+  return true;
+}
+
+bool CTabPage::StoreChanges() { return ValidateAndStore(true); }
+
 CSaverDataList& CTabPage::List() { return main_.GetDataList(); }
 
 bool CTabPage::Edit(const std::function<void(CSaverDataList&)>& change) { return main_.ApplyEdit(change); }
@@ -242,10 +258,18 @@ bool CPropertiesPage::ValidateAndStore(bool) {
   const std::string name = TextOf(name_);
   if (name.empty()) {
     ShowStopBoxById(GetWindowRef(), kErrorTitle, kNoNameText);
+    // A control refuses a text only when it is not there (see ShowPath).
+    static_cast<void>(name_.SetText(List().GetName().c_str(), true));
     return false;
   }
   if (name != List().GetName()) Edit([&](CSaverDataList& list) { list.SetName(name.c_str()); });
   return true;
+}
+
+bool CPropertiesPage::StoreChanges() {
+  // The name the project holds is no new value, even an empty one read from
+  // its file (which Save and Build refuse): the window can always close.
+  return TextOf(name_) == List().GetName() || ValidateAndStore(true);
 }
 
 void CPropertiesPage::Reload() {

@@ -1,7 +1,8 @@
 // The main window's four tab pages. Each is a window object embedded in a
 // pane of the main window; it shows part of the current project and changes
 // it through the data list's setters, each change one undoable edit of the
-// main window (CMainWindow::ApplyEdit).
+// main window (CMainWindow::ApplyEdit): a click at once, a text as soon as
+// it is typed (the text-changed event of its field reaches the page).
 //
 //   settings (pane 1000): the movie, the player quality, what ends the saver
 //   properties (1001): the saver's name and the extra files
@@ -27,9 +28,18 @@ class CTabPage : public CDialogWindow {
 
   // Embeds the page in its pane of the main window.
   [[nodiscard]] bool Embed();
+  // The standard events and the text-changed event of the page's fields.
+  int GetEventTypes(EventTypeSpec* types) override;
+  // A text typed into a field of the page is stored at once.
+  bool OnEvent(UInt32 eventClass, UInt32 kind, EventRef* event) override;
   // Stores what the controls hold that the list does not hold yet (one
-  // edit); false, with a message, when a value cannot be used.
+  // edit); false, with a message, when a value cannot be used (the control
+  // then shows the value the project keeps).
   [[nodiscard]] virtual bool ValidateAndStore(bool saving) = 0;
+  // Stores what the controls show differently from the list, as a save
+  // does, before the project is left or stepped back: a value the project
+  // holds itself is never refused.
+  [[nodiscard]] virtual bool StoreChanges();
   // The controls from the list.
   virtual void Reload() = 0;
 
@@ -90,6 +100,7 @@ class CPropertiesPage : public CTabPage {
   bool OnInit() override;
   bool OnCommand(UInt32 command, EventRef* event) override;
   [[nodiscard]] bool ValidateAndStore(bool saving) override;
+  [[nodiscard]] bool StoreChanges() override;
   void Reload() override;
 
   CListView& GetFileList() { return files_; }

@@ -1,30 +1,86 @@
 #include "app/undo_stack.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "builders/data_list.h"
+#include "builders/saver_data_list.h"
+#include "foundation/crc32.h"
+#include "foundation/file_bytes.h"
 #include "foundation/folder_iterator.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
-#include "platform/toolbox.h"
 
 namespace {
 
 constexpr const char* kBeforePrefix = "_undo";
 constexpr const char* kAfterPrefix = "_redo";
 
+// A decimal number of digits only, as the names are written; false for
+// anything else (or a number beyond 64 bits).
+[[nodiscard]] bool ReadNumber(const std::string& text, UInt64* out) {
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  errno = 0;
+  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
+  if (errno != 0) return false;
+  *out = value;
+  return true;
+}
+
+// An empty list of the same kind as `list`, to read a snapshot into before
+// the list takes it.
+// This process's instance, read once (and again in a forked child, an
+// instance of its own).
+const plat::ProcessInstance& Self() {
+  static plat::ProcessInstance self;
+  if (self.pid != UInt32(getpid())) self = plat::CurrentProcessInstance();
+  return self;
+}
+
+std::unique_ptr<CDataList> MakeListLike(const CDataList& list) {
+  if (dynamic_cast<const CSaverDataList*>(&list)) return std::make_unique<CSaverDataList>();
+  return std::make_unique<CDataList>();
+}
+
 }  // namespace
 
 CPathName MakeSnapshotPath(const char* prefix) {
   static u32 sequence = 0;
-  char name[64];
-  std::snprintf(name, sizeof(name), "%s%u_%u", prefix, unsigned(TickCount()), unsigned(++sequence));
+  const plat::ProcessInstance& self = Self();
+  char name[96];
+  std::snprintf(name, sizeof(name), "%s_%u_%llu_%u", prefix, unsigned(self.pid),
+                static_cast<unsigned long long>(self.started), unsigned(++sequence));
   CPathName path(nullptr);
   if (!path.SetInWorkFolder(name, true)) return CPathName(nullptr);
   return path;
+}
+
+bool IsSnapshotName(const std::string& name, bool* hasOwner, plat::ProcessInstance* owner) {
+  std::string rest;
+  for (const char* prefix : {kBeforePrefix, kAfterPrefix})
+    if (name.rfind(prefix, 0) == 0) rest = name.substr(std::strlen(prefix)) + "_";
+  if (rest.empty()) return false;
+  // "_<pid>_<start>_<n>": three numbers, each after its "_".
+  std::vector<UInt64> numbers;
+  size_t at = 0;
+  while (at < rest.size() && rest[at] == '_' && numbers.size() < 4) {
+    const size_t end = rest.find('_', at + 1);
+    UInt64 number = 0;
+    if (end == std::string::npos || !ReadNumber(rest.substr(at + 1, end - at - 1), &number)) break;
+    numbers.push_back(number);
+    at = end;
+  }
+  *hasOwner = at + 1 == rest.size() && numbers.size() == 3 && numbers[0] != 0 && numbers[0] <= 0xFFFFFFFFu;
+  if (*hasOwner) {
+    owner->pid = UInt32(numbers[0]);
+    owner->started = numbers[1];
+  }
+  return true;
 }
 
 bool WriteDataListSnapshot(CDataList& list, const CPathName& path) {
@@ -44,7 +100,11 @@ bool ReadDataListSnapshot(CDataList& list, const CPathName& path) {
   CXmlDocument document;
   if (path.IsEmpty() || !document.Open(path)) return false;
   CXmlNode root;
-  if (!document.GetRootNode(root) || root.GetNameString() != list.GetListName()) return true;
+  if (!document.GetRootNode(root) || root.GetNameString() != list.GetListName()) return false;
+  // Read aside first: reading resets the list, and an element the list
+  // refuses would leave it reset.
+  std::unique_ptr<CDataList> trial = MakeListLike(list);
+  if (!trial->ReadXml(root, true)) return false;
   return list.ReadXml(root, true);
 }
 
@@ -52,34 +112,59 @@ void DeleteUndoFiles() {
   CPathName folder(nullptr);
   if (!folder.SetInWorkFolder("x", true)) return;
   folder.SetPath(folder.GetParentFolder(true).c_str());
+  const plat::ProcessInstance& self = Self();
   // Names are gathered first: deleting while the folder is read could skip items.
   std::vector<CPathName> snapshots;
   CPathName item(nullptr);
   bool isFolder = false;
   for (bool more = GetFirstFolderItem(folder, item, &isFolder, nullptr); more;
        more = GetNextFolderItem(item, &isFolder)) {
-    const std::string name = item.GetLastComponent();
-    if (!isFolder && (name.rfind(kBeforePrefix, 0) == 0 || name.rfind(kAfterPrefix, 0) == 0))
-      snapshots.push_back(item);
+    bool hasOwner = false;
+    plat::ProcessInstance owner;
+    if (isFolder || !IsSnapshotName(item.GetLastComponent(), &hasOwner, &owner)) continue;
+    const bool mine = hasOwner && owner.pid == self.pid && owner.started == self.started;
+    if (!hasOwner || mine || !plat::IsProcessInstanceAlive(owner)) snapshots.push_back(item);
   }
   EndFolderIteration();
   for (const CPathName& snapshot : snapshots) snapshot.Delete();
 }
 
-CUndoSnapshot::CUndoSnapshot(CDataList* list)
-    : list_(list), before_(MakeSnapshotPath(kBeforePrefix)), after_(MakeSnapshotPath(kAfterPrefix)) {}
-
-CUndoSnapshot::~CUndoSnapshot() {
-  if (!before_.IsEmpty()) before_.Delete();
-  if (!after_.IsEmpty()) after_.Delete();
+CUndoSnapshot::CUndoSnapshot(CDataList* list) : list_(list) {
+  before_.path = MakeSnapshotPath(kBeforePrefix);
+  after_.path = MakeSnapshotPath(kAfterPrefix);
 }
 
-bool CUndoSnapshot::SaveBefore() { return WriteDataListSnapshot(*list_, before_); }
-bool CUndoSnapshot::SaveAfter() { return WriteDataListSnapshot(*list_, after_); }
-// The snapshots are this run's own files, written whole; one that cannot be
-// read (gone, or changed by someone else) leaves nothing to go back to.
-void CUndoSnapshot::Undo() { static_cast<void>(ReadDataListSnapshot(*list_, before_)); }
-void CUndoSnapshot::Redo() { static_cast<void>(ReadDataListSnapshot(*list_, after_)); }
+CUndoSnapshot::~CUndoSnapshot() {
+  // The names are this instance's own: whatever lies there is this step's.
+  if (!before_.path.IsEmpty()) before_.path.Delete();
+  if (!after_.path.IsEmpty()) after_.path.Delete();
+}
+
+bool CUndoSnapshot::SaveBefore() { return Save(before_); }
+bool CUndoSnapshot::SaveAfter() { return Save(after_); }
+bool CUndoSnapshot::Undo() { return Restore(before_); }
+bool CUndoSnapshot::Redo() { return Restore(after_); }
+
+bool CUndoSnapshot::Save(File& file) {
+  // What was written is read back whole: a file that cannot be is no snapshot.
+  std::vector<u8> bytes;
+  file.written = WriteDataListSnapshot(*list_, file.path) && ReadWholeFile(file.path, bytes) &&
+                 ComputeCrc32(bytes.data(), bytes.size(), file.crc);
+  file.size = bytes.size();
+  return file.written;
+}
+
+bool CUndoSnapshot::Restore(const File& file) {
+  if (!file.written) return false;
+  // The file as this step wrote it, or none: the work folder is shared, and
+  // a file changed since holds someone else's project, or half of one.
+  std::vector<u8> bytes;
+  u32 crc = 0;
+  if (!ReadWholeFile(file.path, bytes, file.size) || bytes.size() != file.size ||
+      !ComputeCrc32(bytes.data(), bytes.size(), crc) || crc != file.crc)
+    return false;
+  return ReadDataListSnapshot(*list_, file.path);
+}
 
 void CUndoStack::Add(std::unique_ptr<CUndoCommand> entry) {
   if (!entry) return;
@@ -96,16 +181,16 @@ void CUndoStack::Add(std::unique_ptr<CUndoCommand> entry) {
   index_ = int(entries_.size());
 }
 
-void CUndoStack::Undo() {
-  if (!CanUndo()) return;
+bool CUndoStack::Undo() {
+  if (!CanUndo() || !entries_[size_t(index_ - 1)]->Undo()) return false;
   --index_;
-  entries_[size_t(index_)]->Undo();
+  return true;
 }
 
-void CUndoStack::Redo() {
-  if (!CanRedo()) return;
-  entries_[size_t(index_)]->Redo();
+bool CUndoStack::Redo() {
+  if (!CanRedo() || !entries_[size_t(index_)]->Redo()) return false;
   ++index_;
+  return true;
 }
 
 void CUndoStack::Clear() {
@@ -114,6 +199,10 @@ void CUndoStack::Clear() {
   saved_ = 0;
 }
 
-void CUndoStack::MarkSaved() { saved_ = index_; }
+void CUndoStack::Cut() {
+  entries_.clear();
+  index_ = 0;
+  saved_ = -1;
+}
 
-void CUndoStack::MarkModified() { saved_ = -1; }
+void CUndoStack::MarkSaved() { saved_ = index_; }

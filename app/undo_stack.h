@@ -5,13 +5,20 @@
 // work folder. Undo reads the "before" file back, redo the "after" file.
 // The stack keeps at most `limit` steps and knows at which step the project
 // matches its file on disk.
+//
+// The work folder is shared by every instance of the application that the
+// user runs: a snapshot's name carries the instance that wrote it (its
+// process id and start), so that no other instance takes the same name, and
+// only snapshots whose instance is gone are cleaned up by another.
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
+#include "platform/system_info.h"
 
 class CDataList;
 
@@ -19,8 +26,9 @@ class CDataList;
 class CUndoCommand {
  public:
   virtual ~CUndoCommand() = default;
-  virtual void Redo() = 0;
-  virtual void Undo() = 0;
+  // False, and nothing changed, when the step cannot be taken.
+  [[nodiscard]] virtual bool Redo() = 0;
+  [[nodiscard]] virtual bool Undo() = 0;
 };
 
 // A step as two snapshot files of the data list, "_undo..." and "_redo..."
@@ -36,31 +44,51 @@ class CUndoSnapshot : public CUndoCommand {
   // whole.
   [[nodiscard]] bool SaveBefore();
   [[nodiscard]] bool SaveAfter();
-  // Read the list back from the file; nothing happens when it cannot be read.
-  void Undo() override;
-  void Redo() override;
+  // Read the list back from the file. False, the list as it was, when the
+  // file is gone, cannot be read, or is not the file this step wrote (it
+  // was changed since).
+  [[nodiscard]] bool Undo() override;
+  [[nodiscard]] bool Redo() override;
 
-  const CPathName& GetBeforePath() const { return before_; }
-  const CPathName& GetAfterPath() const { return after_; }
+  const CPathName& GetBeforePath() const { return before_.path; }
+  const CPathName& GetAfterPath() const { return after_.path; }
 
  private:
+  // A snapshot file and what it held when this step wrote it.
+  struct File {
+    CPathName path{nullptr};
+    bool written = false;
+    u64 size = 0;
+    u32 crc = 0;
+  };
+  [[nodiscard]] bool Save(File& file);
+  [[nodiscard]] bool Restore(const File& file);
+
   CDataList* list_;
-  CPathName before_;
-  CPathName after_;
+  File before_;
+  File after_;
 };
 
-// The snapshot file names: the prefix, the tick count and a sequence number
-// of the run, so that two snapshots made in the same tick never share a file.
+// The snapshot file names: the prefix, then the instance of this process
+// and a sequence number of the run ("_undo_<pid>_<start>_<n>"), so that no
+// two snapshots share a file, whichever instance made them and when.
 CPathName MakeSnapshotPath(const char* prefix);
+// Whether `name` is the name of a snapshot file; `owner` receives the
+// instance that wrote it, `hasOwner` whether the name says which (names of
+// earlier versions do not).
+[[nodiscard]] bool IsSnapshotName(const std::string& name, bool* hasOwner, plat::ProcessInstance* owner);
 // Writes the list element alone into a file, replacing it, as a snapshot
 // (CXmlWriter::SetWritesSnapshot); false when the file cannot be created or
 // written whole.
 [[nodiscard]] bool WriteDataListSnapshot(CDataList& list, const CPathName& path);
-// Reads each top-level "flash_saver_datalist" element of the file into the
-// list; false when the file does not parse or the list refuses the element.
+// Reads the top-level "flash_saver_datalist" element of the file into the
+// list; false, and the list as it was, when the file does not parse, holds
+// no element of the list, or the list refuses the element.
 [[nodiscard]] bool ReadDataListSnapshot(CDataList& list, const CPathName& path);
-// Deletes every file of the work folder whose name starts with "_undo" or
-// "_redo".
+// Deletes the snapshot files of the work folder that no running instance
+// owns: those of this instance (at exit), of instances that are gone, and
+// those whose names name no instance. Another running instance's snapshots
+// are kept.
 void DeleteUndoFiles();
 
 class CUndoStack {
@@ -77,16 +105,19 @@ class CUndoStack {
   // Adds a step after the current one: the steps that were undone are
   // dropped, the oldest steps beyond the limit deleted.
   void Add(std::unique_ptr<CUndoCommand> entry);
-  void Undo();
-  void Redo();
+  // False when there is nothing to undo (redo) or the step cannot be taken:
+  // then the position and the saved state stay as they were.
+  [[nodiscard]] bool Undo();
+  [[nodiscard]] bool Redo();
   // Deletes every step; the project counts as matching its file.
   void Clear();
+  // The project changed without a step that could lead back (a snapshot
+  // that could not be written): every step is deleted, so that neither undo
+  // nor redo can cross the change, and the project differs from its file.
+  void Cut();
 
   // The project now matches its file (after a save or an open).
   void MarkSaved();
-  // The project changed without a step that could lead back to the saved
-  // state (a snapshot that could not be written).
-  void MarkModified();
   // Whether the project matches its file: true at the step that was saved,
   // false after any step away from it.
   [[nodiscard]] bool IsSaved() const { return saved_ >= 0 && saved_ == index_; }

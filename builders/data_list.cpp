@@ -55,11 +55,11 @@ void CDataList::Reset() {
 void CDataList::SetDefaultOutputNames() {
   const CHeldText name =
       output_default_filenames && !screen_saver_name.IsEmpty() ? screen_saver_name : CHeldText("Untitled");
-  output_macppc_filename = name + "PPC.app";
-  output_macintel_filename = name + "Intel.app";
-  output_macuniversal_filename = name + ".app";
-  output_win_filename = name + ".exe";
-  output_linux_filename = name + "rh";
+  StoreCounted(output_macppc_filename, name + "PPC.app");
+  StoreCounted(output_macintel_filename, name + "Intel.app");
+  StoreCounted(output_macuniversal_filename, name + ".app");
+  StoreCounted(output_win_filename, name + ".exe");
+  StoreCounted(output_linux_filename, name + "rh");
 }
 
 bool CDataList::ReadRuntimeAttributes(const CXmlNode&) { return true; }
@@ -98,7 +98,7 @@ void CDataList::SetOutputWin(bool build) { StoreCounted(output_win, build); }
 void CDataList::SetHideMouseCursor(bool hide) { StoreCounted(hide_mouse_cursor, hide); }
 
 void CDataList::SetName(const CHeldText& name) {
-  if (name != screen_saver_name) screen_saver_name = name;
+  StoreCounted(screen_saver_name, name);
   if (output_default_filenames) SetDefaultOutputNames();
 }
 

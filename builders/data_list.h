@@ -40,7 +40,8 @@ class CDataList {
   // The defaults of a new project (counts the change of the window made
   // visible).
   virtual void Reset();
-  // Derives the output file names from the project name; nothing counted.
+  // Derives the output file names from the project name, counting each
+  // name that changes.
   virtual void SetDefaultOutputNames();
   // The attributes of the settings document's `windows` element.
   [[nodiscard]] virtual bool ReadRuntimeAttributes(const CXmlNode& element);
@@ -83,9 +84,9 @@ class CDataList {
   void SetOverwriteMacUniversal(bool overwrite) { overwrite_macuniversal = overwrite; }
   void SetOverwriteWin(bool overwrite) { overwrite_win = overwrite; }
   void SetOverwriteLinux(bool overwrite) { overwrite_linux = overwrite; }
-  // Stores a different name without counting; then, while default names
-  // are on, derives the output file names afresh. A name taken from
-  // another model keeps the text its document wrote for it.
+  // Stores the name, counting a change; then, while default names are on,
+  // derives the output file names afresh (SetDefaultOutputNames). A name
+  // taken from another model keeps the text its document wrote for it.
   void SetName(const CHeldText& name);
 
   // Each sets `path` to the output's file name inside the output folder.

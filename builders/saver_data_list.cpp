@@ -36,16 +36,16 @@ void CSaverDataList::Reset() {
 
 void CSaverDataList::SetDefaultOutputNames() {
   const CHeldText& name = screen_saver_name;
-  output_macppc_filename = name + "PPC.saver";
-  output_macintel_filename = name + "Intel.saver";
-  output_macuniversal_filename = name + ".saver";
-  output_win_filename = name + ".scr";
-  output_linux_filename = name + "rh";
-  output_macppc_installer_filename = "Install_" + name + "PPC.app";
-  output_macintel_installer_filename = "Install_" + name + "Intel.app";
-  output_macuniversal_installer_filename = "Install_" + name + ".app";
-  output_win_installer_filename = "Install_" + name + ".exe";
-  output_linux_installer_filename = "Install_" + name + "rh";
+  StoreCounted(output_macppc_filename, name + "PPC.saver");
+  StoreCounted(output_macintel_filename, name + "Intel.saver");
+  StoreCounted(output_macuniversal_filename, name + ".saver");
+  StoreCounted(output_win_filename, name + ".scr");
+  StoreCounted(output_linux_filename, name + "rh");
+  StoreCounted(output_macppc_installer_filename, "Install_" + name + "PPC.app");
+  StoreCounted(output_macintel_installer_filename, "Install_" + name + "Intel.app");
+  StoreCounted(output_macuniversal_installer_filename, "Install_" + name + ".app");
+  StoreCounted(output_win_installer_filename, "Install_" + name + ".exe");
+  StoreCounted(output_linux_installer_filename, "Install_" + name + "rh");
 }
 
 // ---------------------------------------------------------------------------

@@ -30,7 +30,8 @@ class CSaverDataList : public CDataList {
   ~CSaverDataList() override;
 
   void Reset() override;
-  // Always derives every output name from the saver's name (even an empty one).
+  // Always derives every output name from the saver's name (even an empty
+  // one), counting each name that changes.
   void SetDefaultOutputNames() override;
   [[nodiscard]] bool ReadRuntimeAttributes(const CXmlNode& element) override;
   void WriteRuntimeAttributes(CXmlWriter& writer) override;

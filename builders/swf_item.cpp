@@ -106,7 +106,7 @@ void CSwfItem::SetExitOnEscape(bool exit) { StoreCounted(exit_on_escape, exit); 
 void CSwfItem::SetUseFlashBgColor(bool use) { StoreCounted(use_flash_bgcolor, use); }
 void CSwfItem::SetFlashBgColor(u32 color) { StoreCounted(flash_bgcolor, color); }
 void CSwfItem::SetFlashQuality(s32 quality) { StoreCounted(flash_quality, quality); }
-void CSwfItem::SetWindowName(const char* name) { window_name = CHeldText(name); }
+void CSwfItem::SetWindowName(const char* name) { StoreCounted(window_name, name); }
 
 bool CSwfItem::AddMoreFile(const CPathName& path) {
   more_files.AddCopy(path);

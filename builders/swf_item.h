@@ -92,7 +92,7 @@ class CSwfItem {
   void SetUseFlashBgColor(bool use);
   void SetFlashBgColor(u32 color);
   void SetFlashQuality(s32 quality);
-  // A plain store: the window name is not counted as a change.
+  // The project file keeps the window name: a rename counts as any change.
   void SetWindowName(const char* name);
 
   // Extra files. Adding always counts one change; removing counts one when

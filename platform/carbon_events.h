@@ -94,6 +94,7 @@ constexpr OSType kEventClassWindow = FourCC("wind");
 constexpr OSType kEventClassControl = FourCC("cntl");
 constexpr OSType kEventClassCommand = FourCC("cmds");
 constexpr OSType kEventClassFont = FourCC("font");
+constexpr OSType kEventClassTextField = FourCC("txfl");
 
 enum : UInt32 {
   kEventMouseDown = 1,
@@ -118,6 +119,9 @@ enum : UInt32 {
   kEventCommandProcess = 1,
   kEventFontPanelClosed = 1,
   kEventFontSelection = 2,
+  kEventTextAccepted = 1,
+  kEventTextShouldChangeInRange = 2,
+  kEventTextDidChange = 3,
 };
 
 // Parameter names and types.

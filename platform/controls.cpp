@@ -228,6 +228,19 @@ bool ClickControl(ControlRef control, SInt32 value) {
   return true;
 }
 
+bool TypeControlText(ControlRef control, const std::string& text) {
+  if (!IsControlReallyVisible(control) || !IsWindowVisible(control->window) || control->kind != ControlKind::kEditText)
+    return false;
+  control->text = text;
+  EventRef changed = NewEvent(kEventClassTextField, kEventTextDidChange);
+  SetParam(changed, kEventParamDirectObject, typeControlRef, control);
+  std::shared_ptr<EventTarget> keep = control->target;
+  // A change nobody listens to leaves the text typed all the same.
+  static_cast<void>(SendEventToEventTarget(changed, keep.get()));
+  ReleaseEvent(changed);
+  return true;
+}
+
 }  // namespace plat
 
 using plat::ControlKind;

@@ -151,6 +151,14 @@ std::vector<ControlRef> WindowControls(WindowRef window);
 // Refused (false) for a control that is hidden, inactive or gone.
 [[nodiscard]] bool ClickControl(ControlRef control, SInt32 value = 0);
 
+// What typing into an edit text does: the control's whole text becomes
+// `text` (Mac Roman; as when the user selects it all and types), and the
+// text-changed event ({'txfl', kEventTextDidChange}, the control as its
+// direct object) goes to the control, from where it propagates to the
+// enclosing controls and the window. Refused (false) for a control that is
+// no edit text, or is hidden, inactive or gone.
+[[nodiscard]] bool TypeControlText(ControlRef control, const std::string& text);
+
 }  // namespace plat
 
 [[nodiscard]] OSStatus CreateRootControl(WindowRef window, ControlRef* outControl);

@@ -110,6 +110,24 @@ std::vector<std::string> Tokens(const std::string& line) {
   return out;
 }
 
+}  // namespace
+
+// "<code> [<id>] [in <window>]" from token `first` of a line to its end.
+bool UiDriver::ParseControl(const std::vector<std::string>& t, size_t first, Step* s) {
+  if (t.size() <= first || !ParseCode(t[first], &s->code)) return false;
+  size_t next = first + 1;
+  if (t.size() > next && t[next] != "in") {
+    if (!ParseId(t[next], &s->id)) return false;
+    ++next;
+  }
+  if (t.size() == next) return true;
+  if (t[next] != "in" || t.size() != next + 2) return false;
+  s->window = t[next + 1];
+  return true;
+}
+
+namespace {
+
 [[nodiscard]] ControlRef FindControl(WindowRef window, OSType signature, SInt32 id) {
   for (ControlRef c : WindowControls(window))
     if (c->id.signature == signature && (id == UiDriver::kAnyId || c->id.id == id)) return c;
@@ -151,6 +169,15 @@ void UiDriver::HitControl(OSType signature, SInt32 id, const std::string& window
   steps_.push_back(s);
 }
 
+void UiDriver::TypeText(OSType signature, const std::string& text, SInt32 id, const std::string& window) {
+  Step s(Step::Kind::kType);
+  s.code = signature;
+  s.id = id;
+  s.window = window;
+  s.text = text;
+  steps_.push_back(s);
+}
+
 void UiDriver::CloseWindow(const std::string& window) {
   Step s(Step::Kind::kClose);
   s.window = window;
@@ -188,15 +215,18 @@ bool UiDriver::LoadScript(const std::string& text, std::string* error) {
       ok = ParseCode(t[1], &s.code);
     } else if (t[0] == "hit" && t.size() >= 2) {
       s.kind = Step::Kind::kHit;
-      ok = ParseCode(t[1], &s.code);
-      size_t next = 2;
-      if (ok && t.size() > next && t[next] != "in") {
-        ok = ParseId(t[next], &s.id);
-        ++next;
-      }
-      if (ok && t.size() > next) {
-        ok = t[next] == "in" && t.size() == next + 2;
-        if (ok) s.window = t[next + 1];
+      ok = ParseControl(t, 1, &s);
+    } else if (t[0] == "type" && t.size() >= 2) {
+      // The text first: it may hold anything, blanks and '#' too.
+      const size_t open = line.find('"');
+      const size_t close = line.rfind('"');
+      ok = open != std::string::npos && close > open;
+      if (ok) {
+        s.kind = Step::Kind::kType;
+        bool lost = false;
+        s.text = Utf8ToMacRomanLossy(line.substr(open + 1, close - open - 1), &lost);
+        ok = !lost && line.find_first_not_of(" \t\r", close + 1) == std::string::npos &&
+             ParseControl(Tokens(line.substr(0, open)), 1, &s);
       }
     } else if (t[0] == "close" && t.size() == 2) {
       s.kind = Step::Kind::kClose;
@@ -338,6 +368,12 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
       ControlRef control = IsLiveWindow(window) ? FindControl(window, step.code, step.id) : nullptr;
       if (!control || !ClickControl(control))
         std::fprintf(stderr, "driver: no control %s to press\n", CodeText(step.code).c_str());
+      break;
+    }
+    case Step::Kind::kType: {
+      ControlRef control = IsLiveWindow(window) ? FindControl(window, step.code, step.id) : nullptr;
+      if (!control || !TypeControlText(control, step.text))
+        std::fprintf(stderr, "driver: no text %s to type into\n", CodeText(step.code).c_str());
       break;
     }
     case Step::Kind::kClose:

@@ -60,12 +60,17 @@ class UiDriver {
   void Answer(SInt16 button);
   void Command(UInt32 command);
   void HitControl(OSType signature, SInt32 id = kAnyId, const std::string& window = "");
+  // Types `text` (Mac Roman) into the edit text, replacing what it holds
+  // (TypeControlText).
+  void TypeText(OSType signature, const std::string& text, SInt32 id = kAnyId, const std::string& window = "");
   void CloseWindow(const std::string& window);
   // The files (host paths) arrive as an open-documents event.
   void OpenDocuments(const std::vector<std::string>& hostPaths);
   void Do(std::function<void()> step);
   // One step a line: "answer ok|cancel|other|<n>", "command <code>",
-  // "hit <code> [<id>] [in <window>]", "close <window>", "open <path>",
+  // "hit <code> [<id>] [in <window>]", "type <code> [<id>] [in <window>]
+  // "<text>"" (the text, UTF-8, runs from the first to the last double quote
+  // of the line), "close <window>", "open <path>",
   // "policy default|cancel|other"; "#" starts a comment. false (with the
   // line number in *error) on a line it does not understand; nothing is
   // queued then.
@@ -99,13 +104,14 @@ class UiDriver {
 
  private:
   struct Step {
-    enum class Kind { kAnswer, kCommand, kHit, kClose, kOpen, kFunction, kPolicy };
+    enum class Kind { kAnswer, kCommand, kHit, kType, kClose, kOpen, kFunction, kPolicy };
     explicit Step(Kind stepKind) : kind(stepKind) {}
     Kind kind;
     SInt16 button = 0;
     UInt32 code = 0;
     SInt32 id = kAnyId;
     std::string window;
+    std::string text;
     std::vector<std::string> paths;
     AnswerPolicy policy = AnswerPolicy::kCancel;
     std::function<void()> function;
@@ -116,6 +122,8 @@ class UiDriver {
     int count;
   };
 
+  // "<code> [<id>] [in <window>]", tokens `first` to the end, into the step.
+  [[nodiscard]] static bool ParseControl(const std::vector<std::string>& tokens, size_t first, Step* step);
   SInt16 PolicyButton(const AlertSpec& spec) const;
   [[nodiscard]] bool RunStep(const Step& step, WindowRef modalWindow);
   void Print(const AlertSpec& spec, bool sheet, SInt16 answer) const;

@@ -12,7 +12,7 @@ namespace {
 constexpr UInt32 kSelfSize = sizeof(CDialogWindow*);  // NOLINT(bugprone-sizeof-expression): the pointer is the value
 
 // The standard event types, in the order they are registered.
-constexpr EventTypeSpec kEventTypes[CDialogWindow::kMaxEventTypes] = {
+constexpr EventTypeSpec kEventTypes[CDialogWindow::kStandardEventTypes] = {
     {kEventClassControl, kEventControlHit},
     {kEventClassCommand, kEventCommandProcess},
     {kEventClassTextInput, 1},
@@ -158,8 +158,8 @@ int CDialogWindow::GetEventTypes(EventTypeSpec* types) {
     types[0] = kEventTypes[0];
     return 1;
   }
-  for (int i = 0; i < kMaxEventTypes; ++i) types[i] = kEventTypes[i];
-  return kMaxEventTypes;
+  for (int i = 0; i < kStandardEventTypes; ++i) types[i] = kEventTypes[i];
+  return kStandardEventTypes;
 }
 
 bool CDialogWindow::IsSheet() const {

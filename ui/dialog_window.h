@@ -34,7 +34,10 @@ constexpr OSType kDialogPropertyTag = FourCC("DlgV");
 
 class CDialogWindow {
  public:
-  static constexpr int kMaxEventTypes = 16;
+  // The event types every window registers; a subclass may add its own,
+  // up to kMaxEventTypes in all.
+  static constexpr int kStandardEventTypes = 16;
+  static constexpr int kMaxEventTypes = 24;
 
   CDialogWindow();
   virtual ~CDialogWindow();
@@ -72,7 +75,8 @@ class CDialogWindow {
   virtual bool OnReserved30(const EventHotKeyID* hotKey);
   virtual bool OnEvent(UInt32 eventClass, UInt32 kind, EventRef* event);
   virtual bool OnHitControlChanged(ControlRef current, ControlRef previous);
-  // Fills `types` (room for kMaxEventTypes) and returns the count.
+  // Fills `types` (room for kMaxEventTypes) and returns the count: the
+  // standard types (only the control hit for a sheet).
   virtual int GetEventTypes(EventTypeSpec* types);
 
   [[nodiscard]] bool Create(short left, short top, short width, short height, UInt32 flags, WindowRef parent);

@@ -4,7 +4,10 @@
 // that runs takes the next queued answer (a path a test or the command line
 // chose beforehand); a dialog with no answer queued, or with an empty one,
 // is cancelled. The dialogs that ran are recorded (mode and default name)
-// so that callers can be checked.
+// so that callers can be checked. A save dialog whose chosen name is taken
+// by an existing item asks, as the system's does, whether to replace it
+// (CReplaceDialog, a sheet on the parent, which the user answers); when the
+// answer is no, the next queued answer is the name chosen instead.
 #pragma once
 
 #include <string>
@@ -36,7 +39,8 @@ class CFileDialog {
 
   // True with the chosen item in `chosen`; false, `chosen` unchanged, when
   // the dialog was cancelled. An open dialog accepts only an existing file,
-  // a folder dialog only an existing folder.
+  // a folder dialog only an existing folder, a save dialog a name that no
+  // folder has, or that of a file the user agreed to replace.
   [[nodiscard]] bool Run(WindowRef parent, CPathName& chosen);
 
   // The answers of the dialogs to come, in order (an empty path cancels).

@@ -13,6 +13,7 @@ void CRecentFileList::Clear() {
   for (CPathName* path : entries_) delete path;
   entries_.clear();
   maximum_ = kDefaultMaximum;
+  used_.clear();
 }
 
 CPathName* CRecentFileList::GetAt(int index) const {
@@ -23,6 +24,14 @@ CPathName* CRecentFileList::GetAt(int index) const {
 size_t CRecentFileList::Searched() const { return std::min<size_t>(entries_.size(), maximum_); }
 
 bool CRecentFileList::AddFile(const CPathName& path) {
+  const std::string text = path.GetAbsolutePath(GetOutputPathStyle());
+  std::erase_if(used_, [&](const std::string& used) { return strcasecmp(used.c_str(), text.c_str()) == 0; });
+  used_.push_back(text);
+  Insert(path);
+  return true;
+}
+
+void CRecentFileList::Insert(const CPathName& path) {
   const std::string text = path.GetAbsolutePath(GetOutputPathStyle());
   CPathName* kept = nullptr;
   for (size_t i = 0; i < Searched(); ++i) {
@@ -40,7 +49,6 @@ bool CRecentFileList::AddFile(const CPathName& path) {
     kept->SetPath(text.c_str());
   }
   entries_.insert(entries_.begin(), kept);
-  return true;
 }
 
 CRecentFileList& CRecentFileList::Assign(const CRecentFileList& other) {
@@ -48,12 +56,14 @@ CRecentFileList& CRecentFileList::Assign(const CRecentFileList& other) {
   std::vector<CPathName> paths;
   for (const CPathName* path : other.entries_) paths.push_back(*path);
   const UInt32 maximum = other.maximum_;
+  std::vector<std::string> used = other.used_;
   Clear();
   maximum_ = maximum;
+  used_ = std::move(used);
   for (const CPathName& path : paths) {
     CPathName full;
     full.SetFullPath(path);
-    AddFile(full);
+    Insert(full);
   }
   return *this;
 }

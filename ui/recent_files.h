@@ -5,8 +5,13 @@
 // In a list the newest path is first. Assign reverses the order, so the copy
 // the application stores is oldest first. The list is never cut in memory:
 // only its first min(count, maximum) entries are searched, shown and saved.
+//
+// A list remembers the files added to it (AddFile) since it was made or
+// cleared, which Assign carries over: before the application stores its
+// list, another instance of it may have stored its own (MergeStored).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "foundation/path_name.h"
@@ -31,7 +36,8 @@ class CRecentFileList {
   void SetMaximum(UInt32 maximum) { maximum_ = maximum; }
 
   // Moves the path (by its absolute text, ignoring case, among the first
-  // `maximum` entries) or adds it to the front. Always true.
+  // `maximum` entries) or adds it to the front, and remembers it as used.
+  // Always true.
   bool AddFile(const CPathName& path);
   // This list becomes the other's maximum and paths in reverse order (also
   // when the other is this list).
@@ -44,12 +50,23 @@ class CRecentFileList {
   // Reads the maximum and then the numbered keys up to the first absent one,
   // adding (to the front) each path that exists.
   bool LoadFromPreferences(CPreferences& preferences, const char* key);
+  // For the list held oldest first, as the application stores it, just
+  // before it is saved: the list becomes what the store holds under `key`
+  // now (read as LoadFromPreferences reads it, so that what another
+  // instance of the application saved meanwhile stays), with the files used
+  // in this run moved to the newest end in the order they were last used.
+  // The maximum stays this list's.
+  void MergeStored(CPreferences& preferences, const char* key);
 
  private:
   size_t Searched() const;
+  // AddFile without remembering the path as used.
+  void Insert(const CPathName& path);
 
   std::vector<CPathName*> entries_;
   UInt32 maximum_ = kDefaultMaximum;
+  // The absolute paths added in this run, each once, the last used last.
+  std::vector<std::string> used_;
 };
 
 class CRecentFilesMenu {

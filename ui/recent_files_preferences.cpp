@@ -1,4 +1,6 @@
 // Saving and loading a recent-files list in the preferences.
+#include <strings.h>
+
 #include <cstdio>
 #include <string>
 
@@ -46,7 +48,25 @@ bool CRecentFileList::LoadFromPreferences(CPreferences& preferences, const char*
     std::string text;
     if (!preferences.GetString(numbered, text)) break;
     CPathName path(text);
-    if (path.Exists()) AddFile(path);
+    if (path.Exists()) Insert(path);
   }
   return true;
+}
+
+void CRecentFileList::MergeStored(CPreferences& preferences, const char* key) {
+  CRecentFileList stored;
+  static_cast<void>(stored.LoadFromPreferences(preferences, key));
+  std::vector<std::string> paths;
+  for (const CPathName* path : stored.entries_) paths.push_back(path->GetAbsolutePath(GetOutputPathStyle()));
+  for (const std::string& used : used_) {
+    std::erase_if(paths, [&](const std::string& path) { return strcasecmp(path.c_str(), used.c_str()) == 0; });
+    paths.push_back(used);
+  }
+  for (CPathName* path : entries_) delete path;
+  entries_.clear();
+  for (const std::string& path : paths) {
+    auto entry = new CPathName();
+    entry->SetPath(path.c_str());
+    entries_.push_back(entry);
+  }
 }

@@ -18,6 +18,7 @@
 #include "app/session.h"
 #include "app/undo_stack.h"
 #include "foundation/cf_string_holder.h"
+#include "platform/menus.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
 #include "tests/support/test_support.h"
@@ -84,6 +85,30 @@ void MainWindowTest::TearDown() {
   HeadlessUiTest::TearDown();
 }
 
+void MainWindowTest::Script(const std::string& text) {
+  std::string error;
+  ASSERT_TRUE(Driver().LoadScript(text, &error)) << error;
+}
+
+ControlRef MainWindowTest::Find(UInt32 signature, SInt32 pane) {
+  ControlID id{signature, pane};
+  ControlRef control = nullptr;
+  EXPECT_EQ(GetControlByID(window_->GetWindowRef(), &id, &control), noErr);
+  return control;
+}
+
+void MainWindowTest::Type(UInt32 signature, SInt32 pane, const std::string& text) {
+  ASSERT_EQ(SetControlData(Find(signature, pane), 0, FourCC("text"), text.size(), text.data()), noErr);
+}
+
+bool MainWindowTest::MenuEnabled(UInt32 command) { return IsMenuCommandEnabled(GetMenuHandle(1001), command); }
+
+std::string MainWindowTest::OpenDemo(const std::string& name) {
+  std::string folder = CopyDemo(name);
+  EXPECT_TRUE(window_->OpenFile(PathOf(folder + "Demo.gmx")));
+  return folder;
+}
+
 std::vector<std::string> MainWindowTest::AlertTexts() const {
   std::vector<std::string> texts;
   for (const plat::ShownRecord& record : plat::UiDriver::Get().Shown())
@@ -101,7 +126,8 @@ std::vector<std::string> MainWindowTest::WindowsShown() const {
 namespace {
 
 ProgramRun RunProgramFile(const std::string& program, const std::vector<std::string>& arguments,
-                          const std::string& root, const std::map<std::string, std::string>& extra) {
+                          const std::string& root, const std::map<std::string, std::string>& extra,
+                          std::chrono::microseconds killAfter = std::chrono::microseconds(0)) {
   ProgramRun run;
   for (const char* sub : {"home", "tmp", "config", "data"}) mkdir((root + sub).c_str(), 0700);
   std::map<std::string, std::string> variables;
@@ -139,7 +165,12 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto started = std::chrono::steady_clock::now();
+  const auto deadline = started + std::chrono::seconds(60);
+  if (killAfter.count() > 0) {
+    std::this_thread::sleep_until(started + killAfter);
+    kill(pid, SIGKILL);
+  }
   while (waitpid(pid, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
@@ -160,6 +191,11 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& root,
                       const std::map<std::string, std::string>& extra) {
   return RunProgramFile(plat::ApplicationBundle() + "Contents/MacOS/glimmerbox", arguments, root, extra);
+}
+
+ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, const std::string& root,
+                                 const std::map<std::string, std::string>& extra, std::chrono::microseconds after) {
+  return RunProgramFile(plat::ApplicationBundle() + "Contents/MacOS/glimmerbox", arguments, root, extra, after);
 }
 
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root) {

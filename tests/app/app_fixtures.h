@@ -3,6 +3,7 @@
 // temporary folder, and runs of the application's program.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,6 +35,17 @@ class MainWindowTest : public gbtest::HeadlessUiTest {
   CSaverDataList& List() { return window_->GetDataList(); }
   // Sends a command as a menu or tool-bar item would.
   bool Command(UInt32 command) { return window_->OnCommand(command, nullptr); }
+  // Queues the driver's script.
+  void Script(const std::string& text);
+  // The control {signature, pane} of the window's pages.
+  ControlRef Find(UInt32 signature, SInt32 pane);
+  // Puts a text into a page's field without typing: the page has not
+  // heard of it.
+  void Type(UInt32 signature, SInt32 pane, const std::string& text);
+  // Whether the Edit menu's item of the command is enabled.
+  bool MenuEnabled(UInt32 command);
+  // Opens a copy of the demo project; returns its folder.
+  std::string OpenDemo(const std::string& name);
   // One edit through the main window's edit protocol.
   bool Edit(const std::function<void(CSaverDataList&)>& change) { return window_->ApplyEdit(change); }
   // The titles and texts of the alerts and sheets shown so far.
@@ -54,6 +66,9 @@ struct ProgramRun {
 // added; the program is stopped after a minute.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& root,
                       const std::map<std::string, std::string>& extra = {});
+// The same, killed (SIGKILL) once `after` has passed, unless it ended before.
+ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, const std::string& root,
+                                 const std::map<std::string, std::string>& extra, std::chrono::microseconds after);
 // The same for a tool of the build tree (tools/), by its name.
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root);
 

@@ -1,6 +1,11 @@
 #include "app/undo_stack.h"
 
 #include <dirent.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -58,13 +63,13 @@ TEST_F(UndoStackTest, SixEditsKeepFiveAndFiveUndosReturnToTheStateBeforeTheSecon
   EXPECT_EQ(stack_.GetIndex(), 5);
   for (int i = 0; i < 5; ++i) {
     ASSERT_TRUE(stack_.CanUndo()) << i;
-    stack_.Undo();
+    ASSERT_TRUE(stack_.Undo()) << i;
   }
   EXPECT_EQ(Name(), "n1");
   EXPECT_FALSE(stack_.CanUndo());
-  stack_.Undo();  // nothing left: no change
+  EXPECT_FALSE(stack_.Undo());  // nothing left: no change
   EXPECT_EQ(Name(), "n1");
-  for (int i = 0; i < 5; ++i) stack_.Redo();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(stack_.Redo()) << i;
   EXPECT_EQ(Name(), "n6");
   EXPECT_FALSE(stack_.CanRedo());
   // Only the five kept steps have their files: two each.
@@ -75,16 +80,16 @@ TEST_F(UndoStackTest, ANewEditAfterUndosDropsTheStepsThatWereUndone) {
   EditName("a");
   EditName("b");
   EditName("c");
-  stack_.Undo();
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
+  ASSERT_TRUE(stack_.Undo());
   EXPECT_EQ(Name(), "a");
   EXPECT_TRUE(stack_.CanRedo());
   EditName("d");
   EXPECT_EQ(stack_.GetCount(), 2);
   EXPECT_FALSE(stack_.CanRedo());
-  stack_.Redo();  // nothing to redo: "b" and "c" are gone
+  EXPECT_FALSE(stack_.Redo());  // nothing to redo: "b" and "c" are gone
   EXPECT_EQ(Name(), "d");
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
   EXPECT_EQ(Name(), "a");
 }
 
@@ -94,35 +99,39 @@ TEST_F(UndoStackTest, TheSavedStateIsTheStepThatWasSaved) {
   EXPECT_FALSE(stack_.IsSaved());
   stack_.MarkSaved();
   EXPECT_TRUE(stack_.IsSaved());
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
   EXPECT_FALSE(stack_.IsSaved());  // the project differs from its file again
-  stack_.Redo();
+  ASSERT_TRUE(stack_.Redo());
   EXPECT_TRUE(stack_.IsSaved());
   // After undoing past the saved step, a new edit can never lead back to it.
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
   EditName("b");
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
   EXPECT_FALSE(stack_.IsSaved());
-  stack_.Redo();
+  ASSERT_TRUE(stack_.Redo());
   EXPECT_FALSE(stack_.IsSaved());
   // The limit trims the oldest step; the saved state is still found...
   stack_.Clear();
   EditName("c");
   stack_.MarkSaved();
   for (int i = 0; i < 5; ++i) EditName("d" + std::to_string(i));
-  for (int i = 0; i < 5; ++i) stack_.Undo();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(stack_.Undo());
   EXPECT_EQ(Name(), "c");
   EXPECT_TRUE(stack_.IsSaved());
   // ...unless it lay before the oldest step that is kept.
   stack_.Clear();
   EXPECT_TRUE(stack_.IsSaved());
   for (int i = 0; i < 6; ++i) EditName("e" + std::to_string(i));
-  for (int i = 0; i < 5; ++i) stack_.Undo();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(stack_.Undo());
   EXPECT_EQ(Name(), "e0");
   EXPECT_FALSE(stack_.IsSaved());
-  stack_.Clear();
-  stack_.MarkModified();
+  // A change that no step leads back from: no step is left, none is saved.
+  EditName("f");
+  stack_.MarkSaved();
+  stack_.Cut();
   EXPECT_FALSE(stack_.IsSaved());
+  EXPECT_FALSE(stack_.CanUndo());
+  EXPECT_FALSE(stack_.CanRedo());
 }
 
 TEST_F(UndoStackTest, SnapshotsMadeInOneTickHaveFilesOfTheirOwnThatGoWithThem) {
@@ -145,16 +154,56 @@ TEST_F(UndoStackTest, SnapshotsMadeInOneTickHaveFilesOfTheirOwnThatGoWithThem) {
   EXPECT_TRUE(gbtest::FileExists(plat::MacRomanToUtf8(second->GetBeforePath().GetString())));
 }
 
-TEST_F(UndoStackTest, ASnapshotThatCannotBeReadChangesNothing) {
-  EditName("a");
-  EditName("b");
-  // The files of the last step are gone (or damaged): undo leaves the list.
-  CUndoSnapshot probe(&list_);
-  stack_.Undo();
-  EXPECT_EQ(Name(), "a");
-  gbtest::WriteFile(plat::MacRomanToUtf8(probe.GetBeforePath().GetString()), "<flash_saver_datalist");
-  probe.Undo();
-  EXPECT_EQ(Name(), "a");
+// A step whose file is gone, damaged, or holds what another process wrote
+// there (a whole project of its own) is not taken: the list, the position
+// and the saved state stay as they were.
+TEST_F(UndoStackTest, AStepWhoseFileIsNotTheOneItWroteChangesNothing) {
+  CSaverDataList other;
+  other.SetWinFileName("other.scr");
+  const struct {
+    const char* what;
+    std::function<void(const std::string& path)> spoil;
+  } cases[] = {
+      {"gone", [](const std::string& path) { std::remove(path.c_str()); }},
+      {"cut", [](const std::string& path) { gbtest::WriteFile(path, "<flash_saver_datalist"); }},
+      {"another project",
+       [&](const std::string& path) { ASSERT_TRUE(WriteDataListSnapshot(other, CPathName(path))); }},
+  };
+  for (const auto& c : cases) {
+    stack_.Clear();
+    EditName("a");
+    EditName("b");
+    stack_.MarkSaved();
+    ASSERT_TRUE(stack_.Undo());
+    ASSERT_TRUE(stack_.Redo());
+    // The last step's files, as the step named them.
+    std::vector<std::string> files;
+    if (DIR* folder = opendir(WorkFolder().c_str())) {
+      while (dirent* entry = readdir(folder))
+        if (entry->d_name[0] == '_') files.push_back(WorkFolder() + entry->d_name);
+      closedir(folder);
+    }
+    for (const std::string& file : files) c.spoil(file);
+    EXPECT_FALSE(stack_.Undo()) << c.what;
+    EXPECT_EQ(Name(), "b") << c.what;
+    EXPECT_EQ(stack_.GetIndex(), 2) << c.what;
+    EXPECT_TRUE(stack_.IsSaved()) << c.what;
+    EXPECT_TRUE(stack_.CanUndo()) << c.what;
+  }
+  // Read whole, or not at all: an element the list refuses leaves it as it was.
+  const std::string refused = gbtest::MakeTempFolder("undo-refused") + "deep.xml";
+  std::string deep = "<flash_saver_datalist screen_saver_name=\"deep\" >\n<flash_projector swf=\"\">\n";
+  for (int i = 0; i <= kMaxSubItemNesting; ++i) deep += "<sub_data><flash_projector swf=\"\">\n";
+  for (int i = 0; i <= kMaxSubItemNesting; ++i) deep += "</flash_projector></sub_data>\n";
+  deep += "</flash_projector>\n</flash_saver_datalist>\n";
+  ASSERT_TRUE(gbtest::WriteFile(refused, deep));
+  CXmlDocument document;
+  CXmlNode root;
+  ASSERT_TRUE(document.Open(CPathName(refused)) && document.GetRootNode(root));
+  CSaverDataList probe;
+  ASSERT_FALSE(probe.ReadXml(root, true));  // refused, not unreadable
+  EXPECT_FALSE(ReadDataListSnapshot(list_, CPathName(refused)));
+  EXPECT_EQ(Name(), "b");
 }
 
 // A step restores the values of a project whose file held a name that
@@ -175,25 +224,73 @@ TEST_F(UndoStackTest, AStepBackToANameTheFileCouldNotHoldIsRefusedAgain) {
   ASSERT_TRUE(snapshot->SaveAfter());
   stack_.Add(std::move(snapshot));
   EXPECT_TRUE(list_.ValidateOutputNames(&message)) << message.GetText();
-  stack_.Undo();
+  ASSERT_TRUE(stack_.Undo());
   EXPECT_EQ(list_.GetName(), "??");
   std::string hostMessage;
   EXPECT_FALSE(list_.ValidateOutputNames(&message, &hostMessage));
   EXPECT_EQ(hostMessage.rfind("\"\xE6\x97\xA5\xE6\x9C\xAC\" holds characters", 0), 0u) << hostMessage;
-  stack_.Redo();
+  ASSERT_TRUE(stack_.Redo());
   EXPECT_TRUE(list_.ValidateOutputNames(&message)) << message.GetText();
 }
 
-TEST_F(UndoStackTest, CleaningUpRemovesOnlyTheSnapshotFiles) {
+// The work folder is every instance's: cleaning up removes the snapshots
+// of this instance (at its exit), of instances that are gone (a pid that
+// ended, or that a later process took) and those whose names name no
+// instance, never another running instance's, nor other files.
+TEST_F(UndoStackTest, CleaningUpRemovesOnlySnapshotsNoRunningInstanceOwns) {
   const std::string folder = WorkFolder();
-  for (const char* name : {"_undo12_1", "_redo12_2", "_undo", "keep.txt", "x_undo"})
-    ASSERT_TRUE(gbtest::WriteFile(folder + name, "x"));
+  const auto name = [](const char* prefix, const plat::ProcessInstance& owner, int n) {
+    return std::string(prefix) + "_" + std::to_string(owner.pid) + "_" + std::to_string(owner.started) + "_" +
+           std::to_string(n);
+  };
+  pid_t child = fork();
+  if (child == 0) _exit(0);
+  ASSERT_GT(child, 0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const plat::ProcessInstance self = plat::CurrentProcessInstance();
+  const plat::ProcessInstance running = plat::ProcessInstanceOf(UInt32(getppid()));
+  ASSERT_NE(running.started, 0u);
+  plat::ProcessInstance gone;
+  gone.pid = UInt32(child);
+  gone.started = self.started;
+  plat::ProcessInstance reused = running;
+  reused.started += 1;
+  const struct {
+    std::string file;
+    bool kept;
+  } cases[] = {
+      {name("_undo", running, 1), true},
+      {name("_redo", running, 2), true},
+      {name("_undo", self, 1), false},
+      {name("_undo", gone, 3), false},
+      {name("_redo", reused, 4), false},
+      {"_undo12_1", false},
+      {"_redo12_2", false},
+      {"_undo", false},
+      {"keep.txt", true},
+      {"x_undo", true},
+  };
+  for (const auto& c : cases) ASSERT_TRUE(gbtest::WriteFile(folder + c.file, "x"));
   DeleteUndoFiles();
-  EXPECT_FALSE(gbtest::FileExists(folder + "_undo12_1"));
-  EXPECT_FALSE(gbtest::FileExists(folder + "_redo12_2"));
-  EXPECT_FALSE(gbtest::FileExists(folder + "_undo"));
-  EXPECT_TRUE(gbtest::FileExists(folder + "keep.txt"));
-  EXPECT_TRUE(gbtest::FileExists(folder + "x_undo"));
+  for (const auto& c : cases) EXPECT_EQ(gbtest::FileExists(folder + c.file), c.kept) << c.file;
+  for (const auto& c : cases) std::remove((folder + c.file).c_str());
+}
+
+TEST_F(UndoStackTest, SnapshotNamesCarryTheirInstance) {
+  const plat::ProcessInstance self = plat::CurrentProcessInstance();
+  const CPathName path = MakeSnapshotPath("_undo");
+  bool hasOwner = false;
+  plat::ProcessInstance owner;
+  ASSERT_TRUE(IsSnapshotName(path.GetLastComponent(), &hasOwner, &owner));
+  EXPECT_TRUE(hasOwner);
+  EXPECT_EQ(owner.pid, self.pid);
+  EXPECT_EQ(owner.started, self.started);
+  for (const char* name : {"_undo_1_2", "_undo_1_2_3_4", "_undo_0_2_3", "_redo_x_2_3", "_undo_1__3", "_undo17_4"}) {
+    hasOwner = true;
+    EXPECT_TRUE(IsSnapshotName(name, &hasOwner, &owner)) << name;
+    EXPECT_FALSE(hasOwner) << name;
+  }
+  EXPECT_FALSE(IsSnapshotName("undo_1_2_3", &hasOwner, &owner));
 }
 
 }  // namespace

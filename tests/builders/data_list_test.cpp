@@ -181,7 +181,8 @@ TEST(SaverDataList, SettersCountOnlyRealChanges) {
       {"overwrite Mac", [](CSaverDataList& l) { l.SetOverwriteMacUniversal(true); }, 0},
       {"overwrite Windows", [](CSaverDataList& l) { l.SetOverwriteWin(true); }, 0},
       {"overwrite Linux", [](CSaverDataList& l) { l.SetOverwriteLinux(true); }, 0},
-      {"name", [](CSaverDataList& l) { l.SetName("Renamed"); }, 0},
+      // The name, and the ten output names that default names derive from it.
+      {"name", [](CSaverDataList& l) { l.SetName("Renamed"); }, 11},
       {"Mac installer", [](CSaverDataList& l) { l.SetOutputMacUniversalInstaller(true); }, 1},
       {"Windows installer", [](CSaverDataList& l) { l.SetOutputWinInstaller(true); }, 1},
       {"overwrite Mac installer", [](CSaverDataList& l) { l.SetOverwriteMacUniversalInstaller(true); }, 1},
@@ -203,7 +204,7 @@ TEST(SaverDataList, SettersCountOnlyRealChanges) {
       {"Windows installer name", [](CSaverDataList& l) { l.SetWinInstallerFileName("i"); }, 1},
       {"Linux installer name", [](CSaverDataList& l) { l.SetLinuxInstallerFileName("i"); }, 1},
       {"window title", [](CSaverDataList& l) { l.GetRootItem()->SetWindowTitle("T"); }, 1},
-      {"window name", [](CSaverDataList& l) { l.GetRootItem()->SetWindowName("N"); }, 0},
+      {"window name", [](CSaverDataList& l) { l.GetRootItem()->SetWindowName("N"); }, 1},
       {"window visible", [](CSaverDataList& l) { l.GetRootItem()->SetWindowIsVisible(false); }, 1},
       {"window mask", [&](CSaverDataList& l) { l.GetRootItem()->SetWindowMaskPath(fileA); }, 1},
       {"size mode", [](CSaverDataList& l) { l.GetRootItem()->SetWindowSizeMode(kWindowSizeCustom); }, 1},
@@ -252,14 +253,29 @@ TEST(SaverDataList, PathSettersTellPathsApartByLetterCase) {
   EXPECT_EQ(list.GetRootItem()->GetSwfFile().GetString(), folder + "M.swf");
 }
 
-TEST(SaverDataList, ResetCountsTheRootWindowMadeVisible) {
+TEST(SaverDataList, ResetCountsTheRootWindowMadeVisibleAndTheNamesItGivesBack) {
   CSaverDataList list;
   list.GetRootItem()->SetWindowIsVisible(false);
   list.SetWinFileName("Other.scr");
   ResetProjectChangeCount();
   list.Reset();
-  EXPECT_EQ(TakeProjectChangeCount(false), 1u);
+  // The window made visible and named again after the item's reset, and
+  // the Windows output's name given back.
+  EXPECT_EQ(TakeProjectChangeCount(false), 3u);
   EXPECT_EQ(list.GetWinFileName(), "Untitled.scr");
+}
+
+// Renaming the project with default names on renames its outputs: the
+// same name given again still gives back an output name changed since.
+TEST(SaverDataList, ARenameCountsAsDoTheOutputNamesItGivesBack) {
+  CSaverDataList list;
+  list.SetWinFileName("Other.scr");
+  ResetProjectChangeCount();
+  list.SetName("Untitled");
+  EXPECT_EQ(TakeProjectChangeCount(true), 1u);
+  EXPECT_EQ(list.GetWinFileName(), "Untitled.scr");
+  list.SetName("Untitled");
+  EXPECT_EQ(TakeProjectChangeCount(true), 0u);
 }
 
 TEST(DataList, CurrentDataSelectsTheRootOrOneOfItsSubItems) {

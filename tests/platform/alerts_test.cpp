@@ -8,7 +8,21 @@
 
 namespace {
 
-class Alerts : public gbtest::HeadlessUiTest {};
+class Alerts : public gbtest::HeadlessUiTest {
+ protected:
+  // A control {signature, id} of the kind in a shown window of that name.
+  static ControlRef ShownControl(const char* window, plat::ControlKind kind, const ControlID& id) {
+    Rect r = MakeRect(100, 100, 600, 400);
+    WindowRef made = nullptr;
+    EXPECT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &r, &made), noErr);
+    made->name = window;
+    ShowWindow(made);
+    ControlRef control = nullptr;
+    EXPECT_EQ(plat::NewControl(made, kind, MakeRect(0, 0, 100, 20), "", &control), noErr);
+    EXPECT_EQ(SetControlID(control, &id), noErr);
+    return control;
+  }
+};
 
 plat::AlertSpec Spec(bool cancel, bool other) {
   plat::AlertSpec spec;
@@ -120,7 +134,8 @@ TEST_F(Alerts, ScriptTextIsParsedWholeOrNotAtAll) {
                                   &error));
   EXPECT_EQ(Driver().PendingSteps(), 7u);
   for (const char* bad : {"answer maybe", "command toolong", "hit", "hit abcd x in", "hit abcd 1-2", "hit abcd -",
-                          "hit abcd -2147483649", "frobnicate", "close"}) {
+                          "hit abcd -2147483649", "frobnicate", "close", "type eNam", "type eNam \"open",
+                          "type \"x\"", "type eNam x in \"x\"", "type eNam \"x\" y", "type eNam \"\xE6\x97\xA5\""}) {
     EXPECT_FALSE(Driver().LoadScript(std::string("answer ok\n") + bad + "\n", &error)) << bad;
     EXPECT_EQ(error.rfind("line 2", 0), 0u) << error;
   }
@@ -128,15 +143,7 @@ TEST_F(Alerts, ScriptTextIsParsedWholeOrNotAtAll) {
 }
 
 TEST_F(Alerts, ScriptedHitPressesTheControlInTheNamedWindow) {
-  Rect r = MakeRect(100, 100, 600, 400);
-  WindowRef window = nullptr;
-  ASSERT_EQ(CreateNewWindow(kDocumentWindowClass, kWindowStandardHandlerAttribute, &r, &window), noErr);
-  window->name = "IDD_PREFS";
-  ShowWindow(window);
-  ControlRef box = nullptr;
-  ASSERT_EQ(plat::NewControl(window, plat::ControlKind::kCheckBox, MakeRect(0, 0, 100, 20), "Check", &box), noErr);
-  ControlID id{FourCC("cUpd"), 2003};
-  ASSERT_EQ(SetControlID(box, &id), noErr);
+  ControlRef box = ShownControl("IDD_PREFS", plat::ControlKind::kCheckBox, ControlID{FourCC("cUpd"), 2003});
   std::string error;
   ASSERT_TRUE(Driver().LoadScript("hit cUpd 2003 in IDD_PREFS\nhit cUpd\nhit cUpd 1\n", &error));
   EXPECT_TRUE(Driver().Idle(nullptr));
@@ -146,6 +153,25 @@ TEST_F(Alerts, ScriptedHitPressesTheControlInTheNamedWindow) {
   EXPECT_TRUE(Driver().Idle(nullptr));  // no such id: reported, nothing pressed
   EXPECT_EQ(GetControl32BitValue(box), 0);
   EXPECT_FALSE(Driver().Idle(nullptr));
+}
+
+// A typed text runs from the first to the last double quote of its line,
+// blanks, quotes and '#' included, and is typed into the control named.
+TEST_F(Alerts, ScriptedTypingTypesTheWholeTextIntoTheNamedField) {
+  ControlRef edit = ShownControl("IDD_MAIN", plat::ControlKind::kEditText, ControlID{FourCC("eNam"), 1001});
+  std::string error;
+  ASSERT_TRUE(Driver().LoadScript("type eNam 1001 in IDD_MAIN \"A \"quoted\" # name\"\n"
+                                  "type eNam \"Caf\xC3\xA9\"  \ntype eNam 7 \"none\"\ntype eNam \"\"\n",
+                                  &error))
+      << error;
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "A \"quoted\" # name");
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "Caf\x8E");  // Mac Roman
+  EXPECT_TRUE(Driver().Idle(nullptr));  // no such id: reported, nothing typed
+  EXPECT_EQ(plat::ControlText(edit), "Caf\x8E");
+  EXPECT_TRUE(Driver().Idle(nullptr));
+  EXPECT_EQ(plat::ControlText(edit), "");
 }
 
 TEST_F(Alerts, ScriptedHitTakesNegativeIds) {

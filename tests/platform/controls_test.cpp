@@ -156,6 +156,37 @@ TEST_F(Controls, AClickSendsTheHitAndThenTheCommandWhenTheHitIsNotHandled) {
   EXPECT_FALSE(plat::ClickControl(box));
 }
 
+// Typing replaces an edit text's text and tells the control, from where
+// the text-changed event reaches the enclosing controls and the window; it
+// is refused where a user could not type.
+TEST_F(Controls, TypingReplacesTheTextAndTellsTheWindow) {
+  ControlRef pane = Make(plat::ControlKind::kUserPane);
+  ControlRef edit = Make(plat::ControlKind::kEditText, "old");
+  ASSERT_EQ(EmbedControl(edit, pane), noErr);
+  std::vector<std::string> told;
+  const EventTypeSpec type = {kEventClassTextField, kEventTextDidChange};
+  const auto handler = [](EventHandlerCallRef, EventRef event, void* data) -> OSStatus {
+    ControlRef control = nullptr;
+    EXPECT_TRUE(plat::GetParam(event, kEventParamDirectObject, typeControlRef, &control));
+    static_cast<std::vector<std::string>*>(data)->push_back(plat::ControlText(control));
+    return noErr;
+  };
+  ASSERT_EQ(InstallEventHandler(GetWindowEventTarget(window_), handler, 1, &type, &told, nullptr), noErr);
+  EXPECT_TRUE(plat::TypeControlText(edit, "new text"));
+  EXPECT_TRUE(plat::TypeControlText(edit, ""));
+  EXPECT_EQ(told, (std::vector<std::string>{"new text", ""}));
+
+  ControlRef button = Make(plat::ControlKind::kPushButton, "Push");
+  EXPECT_FALSE(plat::TypeControlText(button, "x"));
+  HideControl(pane);
+  EXPECT_FALSE(plat::TypeControlText(edit, "hidden"));
+  ShowControl(pane);
+  ASSERT_EQ(DeactivateControl(edit), noErr);
+  EXPECT_FALSE(plat::TypeControlText(edit, "inactive"));
+  EXPECT_EQ(plat::ControlText(edit), "");
+  EXPECT_EQ(told.size(), 2u);
+}
+
 TEST_F(Controls, RadioButtonsInAGroupExcludeEachOther) {
   ControlRef group = Make(plat::ControlKind::kRadioGroup);
   std::vector<ControlRef> buttons;

@@ -90,4 +90,36 @@ TEST(RecentFilesPreferences, SavingAShorterListRemovesTheKeysBeyondIt) {
   EXPECT_TRUE(preferences.HasKey(cut.c_str()));
 }
 
+// Before the application stores its list (oldest first), another instance
+// of it may have stored its own: what that one stored stays, and the files
+// this run used follow as the newest, in the order they were last used; a
+// stored file that is gone is dropped.
+TEST(RecentFilesPreferences, MergingKeepsWhatAnotherInstanceStoredBehindTheFilesOfThisRun) {
+  const std::string folder = gbtest::MakeTempFolder("recent-merge");
+  for (const char* name : {"a", "b", "c", "d"}) gbtest::WriteFile(folder + name, "x");
+  CPreferences preferences;
+  ASSERT_TRUE(preferences.Open("com.orrinvale.glimmerbox2Test5", 1));
+  {
+    CRecentFileList theirs;  // oldest first: a, gone, b, c
+    for (const char* name : {"c", "b", "gone", "a"}) theirs.AddFile(CPathName(folder + name));
+    ASSERT_TRUE(theirs.SaveToPreferences(preferences, "recent"));
+  }
+  // This run used d, then b (its menu shows the newest first).
+  CRecentFilesMenu menu;
+  menu.AddFile(CPathName(folder + "d"), false);
+  menu.AddFile(CPathName(folder + "b"), false);
+  CRecentFileList mine;
+  menu.GetList(mine);
+  mine.SetMaximum(9);
+  mine.MergeStored(preferences, "recent");
+  std::vector<std::string> merged;
+  merged.reserve(size_t(mine.GetCount()));
+  for (int i = 0; i < mine.GetCount(); ++i) merged.push_back(mine.GetAt(i)->GetString());
+  EXPECT_EQ(merged, (std::vector<std::string>{folder + "a", folder + "c", folder + "d", folder + "b"}));
+  EXPECT_EQ(mine.GetMaximum(), 9u);
+  // Saved and read back, b is the newest.
+  ASSERT_TRUE(mine.SaveToPreferences(preferences, "recent"));
+  EXPECT_EQ(Stored(preferences, "recent_1"), folder + "b");
+}
+
 }  // namespace

@@ -1,0 +1,419 @@
+// No edit is lost: what the user typed, renamed or undid is kept in the
+// project or asked about before it goes, whatever else runs beside the
+// application (a second instance of it, a work folder that fills up).
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/app_preferences.h"
+#include "app/app_version.h"
+#include "app/application.h"
+#include "app/main_window.h"
+#include "app/project_file.h"
+#include "foundation/preferences.h"
+#include "platform/controls.h"
+#include "platform/text_encoding.h"
+#include "tests/app/app_fixtures.h"
+#include "tests/support/test_support.h"
+#include "ui/file_dialog.h"
+
+namespace {
+
+using apptest::PathOf;
+
+const char* const kSavePrompt = "Save Changes: Do you want to save the changes to this project?";
+
+class EditsKept : public apptest::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    ASSERT_NE(GetApplication(), nullptr);
+    ASSERT_TRUE(GetApplication()->Init());
+    // The preferences this user stored, as an earlier test may have left them.
+    std::remove((std::string(std::getenv("XDG_CONFIG_HOME")) + "/" + kAppPreferencesDomain + ".plist").c_str());
+  }
+};
+
+// ---------------------------------------------------------------------------
+// Typed text
+
+// Each text field of the pages: what is typed is a change of the project at
+// once, one undo step, and closing the window asks about it.
+TEST_F(EditsKept, TextTypedIntoAPageIsAChangeAtOnceAndClosingAsksAboutIt) {
+  const std::string folder = apptest::CopyDemo("typed");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Other.swf", gbtest::ReadFile(folder + "Demo.swf")));
+  mkdir((folder + "elsewhere").c_str(), 0755);
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  const struct {
+    const char* tab;
+    const char* field;
+    int pane;
+    std::string text;
+    std::function<std::string()> stored;
+  } cases[] = {
+      {"mSet", "eSwf", 1000, folder + "Other.swf", [&] { return List().GetRootItem()->GetSwfFile().GetString(); }},
+      {"mPrp", "eNam", 1001, "Nightfall", [&] { return List().GetName(); }},
+      {"mIns", "eRdm", 1002, folder + "Credits.txt", [&] { return List().GetInstallerReadMe().GetString(); }},
+      {"mIns", "eLic", 1002, folder + "ReadMe.txt", [&] { return List().GetInstallerLicense().GetString(); }},
+      {"mIns", "eSpl", 1002, folder + "Other.png", [&] { return List().GetInstallerCustomPic().GetString(); }},
+      {"mOut", "eOut", 1003, folder + "elsewhere/", [&] { return List().GetOutputFolder().GetString(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    Driver().ClearShown();
+    std::string stored;
+    int steps = -1;
+    Script(std::string("command ") + c.tab + "\ntype " + c.field + " " + std::to_string(c.pane) + " \"" + c.text +
+           "\"\n");
+    Driver().Do([&] {
+      stored = c.stored();
+      steps = Window().GetUndoStack().GetCount();
+    });
+    Script("close IDD_MAIN\nanswer other\n");  // don't save
+    RunApplicationEventLoop();
+    EXPECT_EQ(stored, c.text);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+    EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  }
+  // A text that cannot be taken is refused at once: the field shows the
+  // project's value again, and nothing changed.
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+  Driver().ClearShown();
+  Script("command mSet\ntype eSwf 1000 \"" + folder + "ReadMe.txt\"\ncommand mPrp\ntype eNam 1001 \"\"\n");
+  RunApplicationEventLoop();
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"Error: \"" + folder + "ReadMe.txt\" is not a movie that can be opened.",
+                                                    "Error: Give the screen saver a name on the Properties page."}));
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eSwf"), 1000)), folder + "Demo.swf");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Demo");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+  // The empty name a project file holds is no new value: it closes unasked.
+  const std::string named = "screen_saver_name=\"Demo\"";
+  std::string nameless = original;
+  nameless.replace(nameless.find(named), named.size(), "screen_saver_name=\"\"");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Nameless.gmx", nameless));
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Nameless.gmx")));
+  Driver().ClearShown();
+  EXPECT_TRUE(Window().Quit());
+  EXPECT_TRUE(AlertTexts().empty());
+}
+
+// A text the pages have not taken yet (no typing told them of it) is stored
+// before any command that would discard the project decides anything: each
+// asks, and cancelled, leaves the project open with the text in it.
+TEST_F(EditsKept, EveryCommandThatDiscardsTheProjectStoresThePagesAndAsksFirst) {
+  const std::string folder = OpenDemo("discard");
+  const std::string other = apptest::CopyDemo("discard-other");
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  const CPathName otherProject = PathOf(other + "Demo.gmx");
+  const struct {
+    const char* what;
+    std::function<void()> run;
+  } cases[] = {
+      {"close box", [&] { Window().OnClose(); }},
+      {"quit", [&] { Command(kCommandQuit); }},
+      {"new", [&] { Command(kCommandNew); }},
+      {"open",
+       [&] {
+         CFileDialog::QueueAnswer(otherProject);
+         Command(kCommandOpen);
+       }},
+      {"open recent", [&] { Command(kFirstRecentProjectCommand + 1); }},
+      {"opened document", [&] { Window().OnReserved29(&otherProject); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The other project among the recent ones, behind this one.
+    ASSERT_TRUE(Window().OpenFile(otherProject));
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    Type(FourCC("eNam"), 1001, "Typed");
+    Driver().ClearShown();
+    CFileDialog::ClearAnswers();
+    Script("answer cancel\n");
+    c.run();
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+    EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+    EXPECT_EQ(List().GetName(), "Typed");
+    EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  }
+  // Undo takes the text back as the latest change.
+  Type(FourCC("eNam"), 1001, "Retyped");
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetName(), "Typed");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Typed");
+}
+
+// A rename is a change whichever setter carries it: the Build command
+// stores the typed name (and the outputs carry it), and quitting then asks;
+// undo gives the old name back, with the output names it derives.
+TEST_F(EditsKept, ARenameStoredByTheBuildIsAChangeThatQuittingAsksAbout) {
+  const std::string folder = OpenDemo("rename-build");
+  AppPreferences().alwaysOverwrite = true;
+  Type(FourCC("eNam"), 1001, "Nightfall");
+  Driver().ClearShown();
+  ASSERT_TRUE(Command(kCommandBuild));
+  ASSERT_EQ(AlertTexts(), std::vector<std::string>{"Build: All the selected outputs were built."});
+  EXPECT_TRUE(gbtest::FileExists(folder + "output/Nightfall.scr"));
+  Driver().ClearShown();
+  Script("answer cancel\n");
+  EXPECT_FALSE(Window().Quit());
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+  ASSERT_TRUE(MenuEnabled(kCommandUndo));
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetName(), "Demo");
+  EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eNam"), 1001)), "Demo");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+}
+
+// ---------------------------------------------------------------------------
+// Two instances
+
+// A second instance of the application that starts and quits, in the same
+// work folder, leaves this one's undo steps alone.
+TEST_F(EditsKept, AnotherInstanceStartingAndQuittingLeavesThisOnesUndo) {
+  const std::string folder = OpenDemo("other-instance");
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("Edited.scr"); }));
+  const std::string root = gbtest::MakeTempFolder("other-instance-run");
+  const apptest::ProgramRun run = apptest::RunProgram({}, root, {{"TMPDIR", std::getenv("TMPDIR")}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+  ASSERT_TRUE(Command(kCommandSave));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), original);
+  ASSERT_TRUE(Command(kCommandRedo));
+  EXPECT_EQ(List().GetWinFileName(), "Edited.scr");
+}
+
+// Another instance killed at any moment of its run, from its start-up to
+// the writing of its preferences at exit, leaves this instance's undo steps
+// and the recent projects that it stored whole.
+TEST_F(EditsKept, AnotherInstanceKilledAtAnyMomentLeavesThisOnesUndoAndRecentProjects) {
+  const std::string mine = OpenDemo("killed-mine");
+  const std::string theirs = apptest::CopyDemo("killed-theirs");
+  {
+    CAppPreferences stored;
+    stored.recentProjects.AddFile(PathOf(mine + "Demo.gmx"));
+    ASSERT_TRUE(stored.Save());
+  }
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("Edited.scr"); }));
+  const std::string root = gbtest::MakeTempFolder("killed-run");
+  const std::map<std::string, std::string> shared = {{"TMPDIR", std::getenv("TMPDIR")},
+                                                     {"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")}};
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    const auto after = std::chrono::microseconds(500 + round * 2500);
+    static_cast<void>(apptest::RunProgramKilledAfter({theirs + "Demo.gmx"}, root, shared, after));
+    ASSERT_TRUE(Window().Undo());
+    EXPECT_EQ(List().GetWinFileName(), "Demo.scr");
+    ASSERT_TRUE(Window().Redo());
+    EXPECT_EQ(List().GetWinFileName(), "Edited.scr");
+    CAppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    bool kept = false;
+    for (int i = 0; i < stored.recentProjects.GetCount(); ++i)
+      kept = kept || stored.recentProjects.GetAt(i)->GetString() == mine + "Demo.gmx";
+    EXPECT_TRUE(kept);
+  }
+}
+
+// Two instances that make their first edits in the same tick (here: this
+// process and a copy of it, started at the same moment) each undo to their
+// own project, round after round.
+TEST_F(EditsKept, TwoInstancesEditingInTheSameTickEachUndoToTheirOwnProject) {
+  const std::string folder = OpenDemo("same-tick");
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(round);
+    Window().NewDocument();
+    const Clock::time_point edit = Clock::now() + std::chrono::milliseconds(100);
+    const Clock::time_point undo = edit + std::chrono::milliseconds(150);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    // Each instance its own project, then one edit at the same moment, and
+    // its undo once both have written their steps.
+    const std::string own = child == 0 ? "child.scr" : "parent.scr";
+    List().SetWinFileName(own.c_str());
+    std::this_thread::sleep_until(edit);
+    const bool edited = Edit([](CSaverDataList& list) { list.SetWinFileName("edited.scr"); });
+    std::this_thread::sleep_until(undo);
+    const bool undone = Window().Undo();
+    const bool ownProject = List().GetWinFileName() == own;
+    if (child == 0) _exit(edited && undone && ownProject ? 0 : 1);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(edited && undone);
+    EXPECT_TRUE(ownProject) << List().GetWinFileName();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other instance did not undo to its own project";
+  }
+}
+
+// Two instances each keep their recent projects: one that quits after the
+// other does not drop the other's, and its own come first.
+TEST_F(EditsKept, AnInstanceQuittingAfterAnotherKeepsTheOthersRecentProjects) {
+  const std::string mine = OpenDemo("recent-mine");
+  const std::string theirs = apptest::CopyDemo("recent-theirs");
+  const std::string root = gbtest::MakeTempFolder("recent-other-run");
+  const apptest::ProgramRun run =
+      apptest::RunProgram({theirs + "Demo.gmx"}, root, {{"XDG_CONFIG_HOME", std::getenv("XDG_CONFIG_HOME")}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  Driver().ClearShown();
+  ASSERT_TRUE(Window().Quit());
+  ExitApplication();
+  CAppPreferences stored;
+  ASSERT_TRUE(stored.Load());
+  ASSERT_EQ(stored.recentProjects.GetCount(), 2);
+  // Oldest first, as the application keeps them.
+  EXPECT_EQ(stored.recentProjects.GetAt(0)->GetString(), theirs + "Demo.gmx");
+  EXPECT_EQ(stored.recentProjects.GetAt(1)->GetString(), mine + "Demo.gmx");
+}
+
+// ---------------------------------------------------------------------------
+// Undo without its snapshots
+
+// An edit whose snapshot cannot be written (the disk is full) says so and
+// stays; undo cannot cross it, so neither edit is taken back silently.
+TEST_F(EditsKept, AnEditThatCannotBeUndoneSaysSoAndUndoCannotCrossIt) {
+  OpenDemo("full-disk");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("first.scr"); }));
+  Driver().ClearShown();
+  {
+    gbtest::FullDisk full(64);
+    ASSERT_TRUE(full.IsSet());
+    EXPECT_TRUE(Edit([](CSaverDataList& list) { list.GetRootItem()->SetFlashQuality(kFlashQualityLow); }));
+  }
+  ASSERT_EQ(AlertTexts().size(), 1u);
+  EXPECT_NE(AlertTexts()[0].find("This change cannot be undone"), std::string::npos) << AlertTexts()[0];
+  EXPECT_FALSE(MenuEnabled(kCommandUndo));
+  EXPECT_FALSE(MenuEnabled(kCommandRedo));
+  EXPECT_TRUE(Command(kCommandUndo));
+  EXPECT_TRUE(Command(kCommandRedo));
+  EXPECT_EQ(List().GetWinFileName(), "first.scr");
+  EXPECT_EQ(List().GetRootItem()->GetFlashQuality(), kFlashQualityLow);
+  // The project differs from its file: closing asks.
+  Driver().ClearShown();
+  Script("answer cancel\n");
+  EXPECT_FALSE(Window().Quit());
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{kSavePrompt});
+  // Later edits, with room again, can be undone as far as the cut.
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("third.scr"); }));
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(List().GetWinFileName(), "first.scr");
+  EXPECT_FALSE(MenuEnabled(kCommandUndo));
+}
+
+// An undo or redo whose snapshot cannot be read says so, and changes
+// neither the project, nor the position, nor whether it matches its file.
+TEST_F(EditsKept, AStepThatCannotBeReadSaysSoAndChangesNothing) {
+  const std::string folder = OpenDemo("unreadable-step");
+  ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("saved.scr"); }));
+  ASSERT_TRUE(Command(kCommandSave));
+  const std::string saved = gbtest::ReadTextFile(folder + "Demo.gmx");
+  // The step's files are gone (the work folder emptied by someone else).
+  ASSERT_TRUE(CPathName::DeleteWorkFolder());
+  ASSERT_TRUE(CPathName::CreateWorkFolder(kAppWorkFolderName));
+  for (const UInt32 command : {kCommandUndo, kCommandUndo}) {
+    Driver().ClearShown();
+    ASSERT_TRUE(Command(command));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The change cannot be undone"), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(List().GetWinFileName(), "saved.scr");
+    EXPECT_EQ(Window().GetUndoStack().GetIndex(), 1);
+    EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+    EXPECT_TRUE(MenuEnabled(kCommandUndo));
+  }
+  Driver().ClearShown();
+  EXPECT_TRUE(Window().Quit());  // the project is its file: no question
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Demo.gmx"), saved);
+}
+
+// ---------------------------------------------------------------------------
+// Save As
+
+// Save As never replaces what the project reads: each of its inputs, named
+// as it is, through a link or in other letter case, is refused with a
+// message that names it, and stays as it was.
+TEST_F(EditsKept, SaveAsRefusesEveryFileTheProjectReads) {
+  const std::string folder = OpenDemo("save-as-inputs");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Sub.swf", gbtest::ReadFile(folder + "Demo.swf")));
+  mkdir((folder + "Extras").c_str(), 0755);
+  ASSERT_TRUE(symlink((folder + "Demo.swf").c_str(), (folder + "Link.swf").c_str()) == 0);
+  // The demo reads its movie, "Credits.txt", the ReadMe, licence and picture.
+  ASSERT_TRUE(Edit([&](CSaverDataList& list) {
+    ASSERT_TRUE(list.GetRootItem()->AddSubItem()->SetSwfFile(PathOf(folder + "Sub.swf")));
+    list.GetRootItem()->AddMoreFile(PathOf(folder + "Extras/"));
+  }));
+  const struct {
+    const char* chosen;
+    const char* input;
+  } cases[] = {
+      {"Demo.swf", "Demo.swf"},      {"Sub.swf", "Sub.swf"},         {"Credits.txt", "Credits.txt"},
+      {"ReadMe.txt", "ReadMe.txt"},  {"License.txt", "License.txt"}, {"Picture.png", "Picture.png"},
+      {"Link.swf", "Demo.swf"},      {"demo.SWF", "Demo.swf"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::string before = gbtest::ReadTextFile(folder + c.input);
+    Driver().ClearShown();
+    CFileDialog::QueueAnswer(PathOf(folder + c.chosen));
+    if (gbtest::FileExists(folder + c.chosen)) Script("hit 'ok  '\n");  // replace it, says the user
+    ASSERT_TRUE(Command(kCommandSaveAs));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("The project cannot be saved as \"" + folder + c.chosen + "\""), std::string::npos)
+        << AlertTexts()[0];
+    EXPECT_NE(AlertTexts()[0].find("which the project reads"), std::string::npos) << AlertTexts()[0];
+    EXPECT_EQ(gbtest::ReadTextFile(folder + c.input), before);
+    EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+  }
+  // A folder the project reads is no file to save as.
+  CFileDialog::QueueAnswer(PathOf(folder + "Extras"));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "Extras"));
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+}
+
+// Over any other existing file the save dialog asks first: no (or nobody
+// answering) keeps the file, and the next name chosen is taken; yes
+// replaces it.
+TEST_F(EditsKept, SaveAsAsksBeforeReplacingAnyOtherFile) {
+  const std::string folder = OpenDemo("save-as-replace");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Notes.gmx", "notes"));
+  // Declined: another name is chosen instead.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  CFileDialog::QueueAnswer(PathOf(folder + "Copy.gmx"));
+  Driver().ClearShown();
+  Script("hit 'not!'\n");
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(WindowsShown().size(), 1u);
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Notes.gmx"), "notes");
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Copy.gmx");
+  // Nobody answers: nothing is replaced, and without another name nothing is saved.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(gbtest::ReadTextFile(folder + "Notes.gmx"), "notes");
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Copy.gmx");
+  // Replace.
+  CFileDialog::QueueAnswer(PathOf(folder + "Notes.gmx"));
+  Script("hit 'ok  '\n");
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_NE(gbtest::ReadTextFile(folder + "Notes.gmx").find("<glimmerbox "), std::string::npos);
+  EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Notes.gmx");
+}
+
+}  // namespace
