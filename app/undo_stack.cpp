@@ -1,10 +1,6 @@
 #include "app/undo_stack.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,33 +11,15 @@
 #include "foundation/folder_iterator.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/owners.h"
 
 namespace {
 
 constexpr const char* kBeforePrefix = "_undo";
 constexpr const char* kAfterPrefix = "_redo";
 
-// A decimal number of digits only, as the names are written; false for
-// anything else (or a number beyond 64 bits).
-[[nodiscard]] bool ReadNumber(const std::string& text, UInt64* out) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  errno = 0;
-  const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-  if (errno != 0) return false;
-  *out = value;
-  return true;
-}
-
 // An empty list of the same kind as `list`, to read a snapshot into before
 // the list takes it.
-// This process's instance, read once (and again in a forked child, an
-// instance of its own).
-const plat::ProcessInstance& Self() {
-  static plat::ProcessInstance self;
-  if (self.pid != UInt32(getpid())) self = plat::CurrentProcessInstance();
-  return self;
-}
-
 std::unique_ptr<CDataList> MakeListLike(const CDataList& list) {
   if (dynamic_cast<const CSaverDataList*>(&list)) return std::make_unique<CSaverDataList>();
   return std::make_unique<CDataList>();
@@ -50,37 +28,18 @@ std::unique_ptr<CDataList> MakeListLike(const CDataList& list) {
 }  // namespace
 
 CPathName MakeSnapshotPath(const char* prefix) {
-  static u32 sequence = 0;
-  const plat::ProcessInstance& self = Self();
-  char name[96];
-  std::snprintf(name, sizeof(name), "%s_%u_%llu_%u", prefix, unsigned(self.pid),
-                static_cast<unsigned long long>(self.started), unsigned(++sequence));
   CPathName path(nullptr);
-  if (!path.SetInWorkFolder(name, true)) return CPathName(nullptr);
+  if (!path.SetInWorkFolder(plat::NewOwnedName(std::string(prefix) + "-").c_str(), true)) return CPathName(nullptr);
   return path;
 }
 
-bool IsSnapshotName(const std::string& name, bool* hasOwner, plat::ProcessInstance* owner) {
-  std::string rest;
-  for (const char* prefix : {kBeforePrefix, kAfterPrefix})
-    if (name.rfind(prefix, 0) == 0) rest = name.substr(std::strlen(prefix)) + "_";
-  if (rest.empty()) return false;
-  // "_<pid>_<start>_<n>": three numbers, each after its "_".
-  std::vector<UInt64> numbers;
-  size_t at = 0;
-  while (at < rest.size() && rest[at] == '_' && numbers.size() < 4) {
-    const size_t end = rest.find('_', at + 1);
-    UInt64 number = 0;
-    if (end == std::string::npos || !ReadNumber(rest.substr(at + 1, end - at - 1), &number)) break;
-    numbers.push_back(number);
-    at = end;
+bool IsSnapshotName(const std::string& name, bool* hasOwner, std::string* owner) {
+  for (const char* prefix : {kBeforePrefix, kAfterPrefix}) {
+    if (name.rfind(prefix, 0) != 0) continue;
+    *hasOwner = plat::ParseOwnedName(name, std::string(prefix) + "-", owner);
+    return true;
   }
-  *hasOwner = at + 1 == rest.size() && numbers.size() == 3 && numbers[0] != 0 && numbers[0] <= 0xFFFFFFFFu;
-  if (*hasOwner) {
-    owner->pid = UInt32(numbers[0]);
-    owner->started = numbers[1];
-  }
-  return true;
+  return false;
 }
 
 bool WriteDataListSnapshot(CDataList& list, const CPathName& path) {
@@ -112,7 +71,7 @@ void DeleteUndoFiles() {
   CPathName folder(nullptr);
   if (!folder.SetInWorkFolder("x", true)) return;
   folder.SetPath(folder.GetParentFolder(true).c_str());
-  const plat::ProcessInstance& self = Self();
+  const std::string self = plat::OwnerToken();
   // Names are gathered first: deleting while the folder is read could skip items.
   std::vector<CPathName> snapshots;
   CPathName item(nullptr);
@@ -120,10 +79,9 @@ void DeleteUndoFiles() {
   for (bool more = GetFirstFolderItem(folder, item, &isFolder, nullptr); more;
        more = GetNextFolderItem(item, &isFolder)) {
     bool hasOwner = false;
-    plat::ProcessInstance owner;
+    std::string owner;
     if (isFolder || !IsSnapshotName(item.GetLastComponent(), &hasOwner, &owner)) continue;
-    const bool mine = hasOwner && owner.pid == self.pid && owner.started == self.started;
-    if (!hasOwner || mine || !plat::IsProcessInstanceAlive(owner)) snapshots.push_back(item);
+    if (!hasOwner || owner == self || plat::IsOwnerGone(owner)) snapshots.push_back(item);
   }
   EndFolderIteration();
   for (const CPathName& snapshot : snapshots) snapshot.Delete();

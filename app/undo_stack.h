@@ -18,7 +18,6 @@
 
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
-#include "platform/system_info.h"
 
 class CDataList;
 
@@ -69,14 +68,15 @@ class CUndoSnapshot : public CUndoCommand {
   File after_;
 };
 
-// The snapshot file names: the prefix, then the instance of this process
-// and a sequence number of the run ("_undo_<pid>_<start>_<n>"), so that no
-// two snapshots share a file, whichever instance made them and when.
+// The snapshot file names: the prefix, then the owner token of this process
+// and a sequence number of the run ("_undo-<token>-<n>", plat::NewOwnedName),
+// so that no two snapshots share a file, whichever instance made them and
+// when.
 CPathName MakeSnapshotPath(const char* prefix);
-// Whether `name` is the name of a snapshot file; `owner` receives the
-// instance that wrote it, `hasOwner` whether the name says which (names of
-// earlier versions do not).
-[[nodiscard]] bool IsSnapshotName(const std::string& name, bool* hasOwner, plat::ProcessInstance* owner);
+// Whether `name` is the name of a snapshot file; `owner` receives the token
+// of the instance that wrote it, `hasOwner` whether the name says which
+// (names of earlier versions do not).
+[[nodiscard]] bool IsSnapshotName(const std::string& name, bool* hasOwner, std::string* owner);
 // Writes the list element alone into a file, replacing it, as a snapshot
 // (CXmlWriter::SetWritesSnapshot); false when the file cannot be created or
 // written whole.

@@ -9,8 +9,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace plat {
@@ -91,54 +89,6 @@ bool IsProcessAlive(const ProcessSerialNumber& process) {
     return false;
   pid_t pid = pid_t(process.lowLongOfPSN);
   return kill(pid, 0) == 0 || errno == EPERM;
-}
-
-namespace {
-
-// The state and start of a process from /proc/<pid>/stat: the state letter
-// follows the name in parentheses (which may hold blanks and parentheses of
-// its own), the start is the 20th field after it. False when there is no
-// such process to read.
-[[nodiscard]] bool ReadProcessStat(UInt32 pid, char* state, UInt64* started) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!file || !std::getline(file, line)) return false;
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return false;
-  std::istringstream fields(line.substr(close + 1));
-  std::string field;
-  *started = 0;
-  for (int i = 1; i <= 20 && fields >> field; ++i) {
-    if (i == 1) *state = field.empty() ? '?' : field[0];
-    if (i == 20) *started = std::strtoull(field.c_str(), nullptr, 10);
-  }
-  return true;
-}
-
-}  // namespace
-
-ProcessInstance CurrentProcessInstance() { return ProcessInstanceOf(UInt32(getpid())); }
-
-ProcessInstance ProcessInstanceOf(UInt32 pid) {
-  ProcessInstance instance;
-  instance.pid = pid;
-  char state = 0;
-  UInt64 started = 0;
-  if (pid != 0 && pid <= INT_MAX && ReadProcessStat(pid, &state, &started)) instance.started = started;
-  return instance;
-}
-
-bool IsProcessInstanceAlive(const ProcessInstance& instance) {
-  ProcessSerialNumber process;
-  process.lowLongOfPSN = instance.pid;
-  if (!IsProcessAlive(process)) return false;
-  char state = 0;
-  UInt64 started = 0;
-  // A host that does not say is taken at its pid's word.
-  if (!ReadProcessStat(instance.pid, &state, &started)) return true;
-  // A process that ended and waits for its parent runs no more.
-  if (state == 'Z' || state == 'X') return false;
-  return instance.started == 0 || started == 0 || instance.started == started;
 }
 
 OSErr RequestRestart() { return unimpErr; }

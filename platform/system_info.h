@@ -43,22 +43,6 @@ ProcessSerialNumber CurrentProcess();
 // True when a process with that pid exists (pid 0 and negative pids never do).
 [[nodiscard]] bool IsProcessAlive(const ProcessSerialNumber& process);
 
-// One run of a process: its pid and the moment it started (clock ticks
-// since the machine started; 0 when the host does not say). A process that
-// later takes the same pid started at another moment, so a file named after
-// an instance is known to be a leftover once that instance is gone.
-struct ProcessInstance {
-  UInt32 pid = 0;
-  UInt64 started = 0;
-};
-ProcessInstance CurrentProcessInstance();
-// The instance of the process with that pid now; started 0 when the host
-// does not say.
-ProcessInstance ProcessInstanceOf(UInt32 pid);
-// True while the instance runs: a live (not defunct) process has its pid and,
-// when both moments are known, started at its moment.
-[[nodiscard]] bool IsProcessInstanceAlive(const ProcessInstance& instance);
-
 // Machine control: nothing happens; each answers unimpErr.
 [[nodiscard]] OSErr RequestRestart();
 [[nodiscard]] OSErr RequestShutDown();

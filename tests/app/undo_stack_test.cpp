@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "builders/saver_data_list.h"
 #include "foundation/string_buffer.h"
 #include "foundation/xml_reader.h"
+#include "platform/owners.h"
 #include "platform/text_encoding.h"
 #include "tests/support/test_support.h"
 
@@ -239,22 +241,47 @@ TEST_F(UndoStackTest, AStepBackToANameTheFileCouldNotHoldIsRefusedAgain) {
 // instance, never another running instance's, nor other files.
 TEST_F(UndoStackTest, CleaningUpRemovesOnlySnapshotsNoRunningInstanceOwns) {
   const std::string folder = WorkFolder();
-  const auto name = [](const char* prefix, const plat::ProcessInstance& owner, int n) {
-    return std::string(prefix) + "_" + std::to_string(owner.pid) + "_" + std::to_string(owner.started) + "_" +
-           std::to_string(n);
+  // A child's token, read through a pipe: the child runs until `hold` closes.
+  const auto childToken = [](int* hold) -> std::pair<pid_t, std::string> {
+    int tokenPipe[2], holdPipe[2];
+    if (pipe(tokenPipe) != 0 || pipe(holdPipe) != 0) return {-1, ""};
+    const pid_t child = fork();
+    if (child == 0) {
+      const std::string token = plat::OwnerToken();
+      static_cast<void>(write(tokenPipe[1], token.data(), token.size()));
+      close(tokenPipe[1]);
+      close(holdPipe[1]);
+      char byte = 0;
+      static_cast<void>(read(holdPipe[0], &byte, 1));
+      _exit(0);
+    }
+    close(tokenPipe[1]);
+    close(holdPipe[0]);
+    std::string token;
+    char buffer[128];
+    for (ssize_t n; (n = read(tokenPipe[0], buffer, sizeof buffer)) > 0;) token.append(buffer, size_t(n));
+    close(tokenPipe[0]);
+    *hold = holdPipe[1];
+    return {child, token};
   };
-  pid_t child = fork();
-  if (child == 0) _exit(0);
-  ASSERT_GT(child, 0);
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  const plat::ProcessInstance self = plat::CurrentProcessInstance();
-  const plat::ProcessInstance running = plat::ProcessInstanceOf(UInt32(getppid()));
-  ASSERT_NE(running.started, 0u);
-  plat::ProcessInstance gone;
-  gone.pid = UInt32(child);
-  gone.started = self.started;
-  plat::ProcessInstance reused = running;
-  reused.started += 1;
+  int holdRunning = -1, holdGone = -1;
+  const auto [runningPid, running] = childToken(&holdRunning);
+  const auto [gonePid, gone] = childToken(&holdGone);
+  ASSERT_GT(runningPid, 0);
+  ASSERT_GT(gonePid, 0);
+  ASSERT_FALSE(running.empty());
+  ASSERT_FALSE(gone.empty());
+  close(holdGone);
+  ASSERT_EQ(waitpid(gonePid, nullptr, 0), gonePid);
+  // The pid of the running child as another process would have it, started
+  // at another moment: a later process that took the pid.
+  std::string reused = running;
+  const size_t startAt = reused.find('-') + 1;
+  reused.insert(startAt, "1");
+  const std::string self = plat::OwnerToken();
+  const auto name = [](const char* prefix, const std::string& token, int n) {
+    return std::string(prefix) + "-" + token + "-" + std::to_string(n);
+  };
   const struct {
     std::string file;
     bool kept;
@@ -274,18 +301,18 @@ TEST_F(UndoStackTest, CleaningUpRemovesOnlySnapshotsNoRunningInstanceOwns) {
   DeleteUndoFiles();
   for (const auto& c : cases) EXPECT_EQ(gbtest::FileExists(folder + c.file), c.kept) << c.file;
   for (const auto& c : cases) std::remove((folder + c.file).c_str());
+  close(holdRunning);
+  ASSERT_EQ(waitpid(runningPid, nullptr, 0), runningPid);
 }
 
 TEST_F(UndoStackTest, SnapshotNamesCarryTheirInstance) {
-  const plat::ProcessInstance self = plat::CurrentProcessInstance();
   const CPathName path = MakeSnapshotPath("_undo");
   bool hasOwner = false;
-  plat::ProcessInstance owner;
+  std::string owner;
   ASSERT_TRUE(IsSnapshotName(path.GetLastComponent(), &hasOwner, &owner));
   EXPECT_TRUE(hasOwner);
-  EXPECT_EQ(owner.pid, self.pid);
-  EXPECT_EQ(owner.started, self.started);
-  for (const char* name : {"_undo_1_2", "_undo_1_2_3_4", "_undo_0_2_3", "_redo_x_2_3", "_undo_1__3", "_undo17_4"}) {
+  EXPECT_EQ(owner, plat::OwnerToken());
+  for (const char* name : {"_undo_1_2", "_undo_1_2_3", "_undo-1-2", "_redo-x-2-3", "_undo-1--3", "_undo17_4"}) {
     hasOwner = true;
     EXPECT_TRUE(IsSnapshotName(name, &hasOwner, &owner)) << name;
     EXPECT_FALSE(hasOwner) << name;

@@ -65,44 +65,6 @@ TEST(SystemInfo, ProcessesAreAliveWhileTheirPidExists) {
   EXPECT_FALSE(plat::IsProcessAlive(negative));
 }
 
-// An instance is one run of a process: it is gone once its process ended
-// (also while it waits for its parent), and a later process with the same
-// pid is another instance.
-TEST(SystemInfo, AProcessInstanceLivesAsLongAsThatRunOfItsProcess) {
-  const plat::ProcessInstance self = plat::CurrentProcessInstance();
-  EXPECT_EQ(self.pid, UInt32(getpid()));
-  EXPECT_NE(self.started, 0u);
-  EXPECT_TRUE(plat::IsProcessInstanceAlive(self));
-  plat::ProcessInstance later = self;
-  later.started += 1;
-  EXPECT_FALSE(plat::IsProcessInstanceAlive(later));
-  // A start the host did not tell is taken at its pid's word.
-  plat::ProcessInstance unknown = self;
-  unknown.started = 0;
-  EXPECT_TRUE(plat::IsProcessInstanceAlive(unknown));
-
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  pid_t child = fork();
-  if (child == 0) {
-    close(ready[1]);
-    char byte = 0;
-    static_cast<void>(read(ready[0], &byte, 1));
-    _exit(0);
-  }
-  ASSERT_GT(child, 0);
-  const plat::ProcessInstance running = plat::ProcessInstanceOf(UInt32(child));
-  EXPECT_NE(running.started, 0u);
-  EXPECT_TRUE(plat::IsProcessInstanceAlive(running));
-  close(ready[1]);  // the child ends, and waits for us as a zombie
-  for (int i = 0; i < 500 && plat::IsProcessInstanceAlive(running); ++i) usleep(2000);
-  EXPECT_FALSE(plat::IsProcessInstanceAlive(running));
-  ASSERT_EQ(waitpid(child, nullptr, 0), child);
-  close(ready[0]);
-  EXPECT_FALSE(plat::IsProcessInstanceAlive(running));
-  EXPECT_FALSE(plat::IsProcessInstanceAlive(plat::ProcessInstance()));
-}
-
 TEST(SystemInfo, MachineControlDoesNothingAndSaysSo) {
   float level = 0.25f;
   OSErr results[] = {plat::RequestRestart(),          plat::RequestShutDown(),
