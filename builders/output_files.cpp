@@ -18,6 +18,7 @@
 #include "foundation/copy_engine.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_layer.h"
+#include "foundation/string_buffer.h"
 #include "platform/folder_iteration.h"
 #include "platform/host_paths.h"
 #include "platform/text_encoding.h"
@@ -231,6 +232,12 @@ bool FailBuild(CBuildStatus& status, const COutputFileProblem& problem) {
   return status.FailWithText(FormatProblem(problem), &hostText);
 }
 
+bool RefuseBuild(const COutputFileProblem& problem, CStringBuffer* message, std::string* hostMessage) {
+  if (message) message->SetText(FormatProblem(problem).c_str());
+  if (hostMessage) *hostMessage = FormatHostProblem(problem);
+  return false;
+}
+
 std::string ShownPath(const CPathName& path) {
   std::string absolute = path.GetAbsolutePath(0);
   return absolute.empty() ? path.GetString() : absolute;
@@ -359,30 +366,38 @@ bool CollectNamedFiles(const std::vector<CPathName>& sources, const std::vector<
   return true;
 }
 
+std::vector<CPathName> ItemSources(const CSwfItem* item, bool withSubItems) {
+  // Depth first from a work list: the item's movie, its extra files, then
+  // its sub-items in order.
+  std::vector<CPathName> sources;
+  std::vector<const CSwfItem*> pending{item};
+  while (item && !pending.empty()) {
+    const CSwfItem* current = pending.back();
+    pending.pop_back();
+    if (!current->GetSwfFile().IsEmpty()) sources.push_back(current->GetSwfFile());
+    const CPathList& more = current->GetMoreFiles();
+    for (int i = 0; i < more.GetCount(); ++i) sources.push_back(*more.GetAt(i));
+    if (withSubItems)
+      for (int i = current->GetSubItemCount() - 1; i >= 0; --i) pending.push_back(current->GetSubItem(i));
+  }
+  return sources;
+}
+
 bool CollectItemFiles(const CSwfItem* item, bool withSubItems, bool checkMovies,
                       const std::vector<CNamedSource>& reserved, int nameTakenMessage,
                       std::vector<CNamedSource>& files, COutputFileProblem& problem, const COutputRules& rules) {
   files.clear();
   // An output needs its root item's movie; a sub-item may have none.
   if (!item || (!item->GetParent() && item->GetSwfFile().IsEmpty())) return Refuse(problem, kNoMovieMessage, "");
-
-  // Depth first from a work list: the item's movie, its extra files, then
-  // its sub-items in order.
-  std::vector<CPathName> sources;
-  std::vector<const CSwfItem*> pending{item};
-  while (!pending.empty()) {
-    const CSwfItem* current = pending.back();
-    pending.pop_back();
-    const CPathName& movie = current->GetSwfFile();
-    if (!movie.IsEmpty()) {
-      if (checkMovies && LeadsToItem(movie) && !IsMovieFile(movie))
-        return Refuse(problem, kNotAMovieMessage, ShownPath(movie));
-      sources.push_back(movie);
-    }
-    const CPathList& more = current->GetMoreFiles();
-    for (int i = 0; i < more.GetCount(); ++i) sources.push_back(*more.GetAt(i));
+  if (checkMovies) {
+    std::vector<const CPathName*> movies;
     if (withSubItems)
-      for (int i = current->GetSubItemCount() - 1; i >= 0; --i) pending.push_back(current->GetSubItem(i));
+      item->GetMovies(movies);
+    else
+      movies.push_back(&item->GetSwfFile());
+    for (const CPathName* movie : movies)
+      if (!movie->IsEmpty() && LeadsToItem(*movie) && !IsMovieFile(*movie))
+        return Refuse(problem, kNotAMovieMessage, ShownPath(*movie));
   }
-  return CollectNamedFiles(sources, reserved, nameTakenMessage, files, problem, rules);
+  return CollectNamedFiles(ItemSources(item, withSubItems), reserved, nameTakenMessage, files, problem, rules);
 }

@@ -360,6 +360,8 @@ namespace {
       return progress.Fail(kBadNameMessage, ShownPath(failure.path));
     case fnfErr:
       return progress.Fail(kFileMissingMessage, ShownPath(failure.path));
+    case fsDataTooBigErr:
+      return progress.Fail(kTooLargeWhileBuiltMessage, ShownPath(failure.path), OutputItemName(output));
     case ioErr:
     case memFullErr:
       return progress.Fail(kCannotReadMessage, ShownPath(failure.path));
