@@ -12,7 +12,14 @@
 // bytes of picture and sound data, which zlib hardly shrinks: it packs to
 // about two thirds of its size ("packed_ratio"), as real movies do.
 //
-// The run takes place in a scratch folder that stands in for the user's
+// A second line builds the same four outputs of a project with a small
+// movie and 1,000 extra files listed one by one, and of one with 4,000:
+// each file costs the build about the same whatever their number, so four
+// times the files take about four times the time ("x_time_for_x4_files",
+// near 4; the square of the files would make it near 16), beside the best
+// build of each ("files_1000_ms", "files_4000_ms").
+//
+// The runs take place in a scratch folder that stands in for the user's
 // home and temporary folders, with stand-in templates of its own.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -22,6 +29,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "benchmarks/bench_support.h"
@@ -46,6 +54,18 @@ struct Project {
   CBuildFolders folders;
   bool ready = false;
 };
+
+// All four outputs, each replacing one that is there.
+void SelectFourOutputs(CSaverDataList& list) {
+  list.SetOutputMacUniversal(true);
+  list.SetOutputWin(true);
+  list.SetOutputMacUniversalInstaller(true);
+  list.SetOutputWinInstaller(true);
+  list.SetOverwriteMacUniversal(true);
+  list.SetOverwriteWin(true);
+  list.SetOverwriteMacUniversalInstaller(true);
+  list.SetOverwriteWinInstaller(true);
+}
 
 bool Put(const std::string& path, const std::string& text) {
   const std::string folder = path.substr(0, path.rfind('/') + 1);
@@ -118,14 +138,7 @@ void SetUp(Project& made) {
     list.SetWinInstallerFileName("Install Aquarium.exe");
     list.SetOutputFolder(CPathName(made.output));
     ok = ok && list.GetRootItem()->SetSwfFile(CPathName(made.movie));
-    list.SetOutputMacUniversal(true);
-    list.SetOutputWin(true);
-    list.SetOutputMacUniversalInstaller(true);
-    list.SetOutputWinInstaller(true);
-    list.SetOverwriteMacUniversal(true);
-    list.SetOverwriteWin(true);
-    list.SetOverwriteMacUniversalInstaller(true);
-    list.SetOverwriteWinInstaller(true);
+    SelectFourOutputs(list);
     made.ready = ok;
   }
 }
@@ -209,9 +222,70 @@ void BuildFourOutputs(benchmark::State& state) {
   state.counters["x_baseline_cpu"] = bestBaseline.cpu > 0 ? bestBuild.cpu / bestBaseline.cpu : 0;
 }
 
+// A project of the four outputs with a small movie and `count` extra files
+// listed one by one, in the scratch folder of the 10 MB project.
+struct ListedProject {
+  CSaverDataList list;
+  bool ready = false;
+};
+
+void SetUpListed(const Project& base, int count, ListedProject& made) {
+  const std::string folder = base.root + "listed-" + std::to_string(count) + "/";
+  bool ok = CPathName(folder).CreateFolder() && CPathName(folder + "output/").CreateFolder();
+  const std::string movie = folder + "Pond.swf";
+  ok = ok && gbbench::WriteFileBytes(movie, gbbench::RepeatedMovie(gbbench::GeneratedTags(16 << 10), 16 << 10));
+  CSaverDataList& list = made.list;
+  list.Reset();
+  list.SetName("Pond");
+  list.SetOutputFolder(CPathName(folder + "output/"));
+  ok = ok && list.GetRootItem()->SetSwfFile(CPathName(movie));
+  for (int i = 0; ok && i < count; ++i) {
+    const std::string extra = folder + "extra" + std::to_string(i) + ".txt";
+    const std::string text = "extra file " + std::to_string(i) + "\n";
+    ok = gbbench::WriteFileBytes(extra, std::vector<u8>(text.begin(), text.end()));
+    list.GetRootItem()->AddMoreFile(CPathName(extra));
+  }
+  SelectFourOutputs(list);
+  made.ready = ok;
+}
+
+void BuildListedExtraFiles(benchmark::State& state) {
+  const Project& project = TheProject();
+  static ListedProject few, many;
+  static bool made = false;
+  if (!made && project.ready) {
+    SetUpListed(project, 1000, few);
+    SetUpListed(project, 4000, many);
+  }
+  made = true;
+  if (!project.ready || !few.ready || !many.ready) {
+    state.SkipWithError("the projects could not be set up");
+    return;
+  }
+  double bestFew = 0, bestMany = 0;
+  for (auto _ : state) {
+    for (auto [listed, best] : {std::pair{&few, &bestFew}, std::pair{&many, &bestMany}}) {
+      CSaverBuilder builder;
+      builder.SetBuildFolders(project.folders);
+      const auto start = std::chrono::steady_clock::now();
+      if (!builder.Build(&listed->list, nullptr)) {
+        const std::vector<std::string>& log = builder.GetStatusLog();
+        state.SkipWithError(("the build failed: " + (log.empty() ? std::string() : log.back())).c_str());
+        return;
+      }
+      const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      if (*best == 0 || spent < *best) *best = spent;
+    }
+  }
+  state.counters["files_1000_ms"] = bestFew;
+  state.counters["files_4000_ms"] = bestMany;
+  state.counters["x_time_for_x4_files"] = bestFew > 0 ? bestMany / bestFew : 0;
+}
+
 }  // namespace
 
 BENCHMARK(BuildFourOutputs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BuildListedExtraFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

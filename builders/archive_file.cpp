@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -105,24 +106,38 @@ bool CArchiveFileWriter::WriteBytes(const void* data, size_t length) {
   return true;
 }
 
-u32 CArchiveFileWriter::WriteFileBlob(const CPathName& path) {
+u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
   if (HasFailed()) return 0;
-  std::vector<u8> bytes;
-  if (!ReadWholeFile(path, bytes)) {
-    Fail(path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
+  // The most the blob may hold: what its count word counts, and what the
+  // record's size word counts beside the record's other fields.
+  const u64 room = ArchiveRecordFits(ArchiveBlobField(0) + otherFields)
+                       ? std::min(kMaxArchiveBlobLength, kMaxArchiveRecordFields - ArchiveBlobField(0) - otherFields)
+                       : 0;
+  u64 length = 0;
+  bool tooLarge = false;
+  const bool read = ReadFileInPieces(
+      path, room,
+      [this, &length](const u8* bytes, size_t count) {
+        length += count;
+        return WriteBytes(bytes, count);
+      },
+      &tooLarge);
+  // A failed write of the archive is the archive's failure, kept already.
+  if (HasFailed()) return 0;
+  if (!read) {
+    Fail(tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
     return 0;
   }
-  return WriteBlob(bytes.data(), bytes.size());
+  return WriteWord(u32(length)) ? ArchiveBlobField(length) : 0;
 }
 
-u32 CArchiveFileWriter::WriteBlob(const void* data, size_t length) {
-  // The count word and the record's size word must both hold the length.
-  if (length > 0xFFFFFFFFu - 4 - 8) {
-    Fail(memFullErr, path_);
+u64 CArchiveFileWriter::WriteBlob(const void* data, size_t length) {
+  if (u64(length) > kMaxArchiveBlobLength) {
+    Fail(fsDataTooBigErr);
     return 0;
   }
   if (!WriteBytes(data, length) || !WriteWord(u32(length))) return 0;
-  return u32(length) + 4;
+  return ArchiveBlobField(length);
 }
 
 u32 CArchiveFileWriter::WriteString(const char* text) {
@@ -148,8 +163,12 @@ u32 CArchiveFileWriter::WriteSizeAndType(u32 type, u32 size) {
   return 8;
 }
 
-u32 CArchiveFileWriter::EndRecord(u32 type, u32 fieldBytes) {
-  return WriteSizeAndType(type, fieldBytes) ? fieldBytes + 8 : 0;
+u64 CArchiveFileWriter::EndRecord(u32 type, u64 fieldBytes, const CPathName& source) {
+  if (!ArchiveRecordFits(fieldBytes)) {
+    Fail(fsDataTooBigErr, source);
+    return 0;
+  }
+  return WriteSizeAndType(type, u32(fieldBytes)) ? fieldBytes + kArchiveRecordEnd : 0;
 }
 
 bool CArchiveFileWriter::ClaimName(const std::string& name, const CPathName& source) {

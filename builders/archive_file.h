@@ -44,8 +44,27 @@ enum : u32 {
   kArchiveCannotUnpack = 104,  // an unpacked file or folder cannot be written
 };
 
-// Names of records are at most this long.
+// What the fields of a record can count. Every count is one word, so that
+// a record the words cannot count is refused, never written with a count
+// that wraps:
+// a blob holds at most as many bytes as its count word counts;
+constexpr u64 kMaxArchiveBlobLength = 0xFFFFFFFFu;
+// a string (a record's name) at most 255 bytes;
 constexpr size_t kMaxArchiveNameLength = 255;
+// and a record's fields, their count words included, take at most what its
+// size word counts.
+constexpr u64 kMaxArchiveRecordFields = 0xFFFFFFFFu;
+// The bytes each kind of field takes in a record, and the two closing words
+// (size and type) that end every record.
+constexpr u64 ArchiveBlobField(u64 length) { return length + 4; }
+constexpr u64 ArchiveStringField(u64 length) { return length + 4; }
+constexpr u64 kArchiveWordField = 4;
+constexpr u64 kArchiveByteField = 1;
+constexpr u64 kArchiveRecordEnd = 8;
+// The trailer that ends every archive.
+constexpr u64 kArchiveTrailerLength = 4;
+// Whether a record whose fields take `fieldBytes` can be written.
+constexpr bool ArchiveRecordFits(u64 fieldBytes) { return fieldBytes <= kMaxArchiveRecordFields; }
 // Folder records nest at most this deep.
 constexpr int kMaxArchiveFolderDepth = 64;
 
@@ -74,8 +93,10 @@ std::string FoldNameCase(const std::string& name);
 // dupFNErr: two sources land on one name (`path` the new one, `otherPath`
 // the one added first); bdNamErr: a name that no record may carry;
 // fnfErr or ioErr: a source that cannot be read (`path`); memFullErr: data
-// that cannot be compressed or is too large; any other code: writing the
-// archive failed.
+// that cannot be compressed; fsDataTooBigErr: a source (`path`, empty for
+// data given in memory) whose record the fields cannot count, or that the
+// readers would refuse to unpack; any other code: writing the archive
+// failed.
 struct CArchiveWriteFailure {
   OSErr error = noErr;
   CPathName path{nullptr};
@@ -106,8 +127,13 @@ class CArchiveFileWriter {
 
   // Field writers: each returns the bytes written, 0 when the archive has
   // failed or fails now.
-  u32 WriteFileBlob(const CPathName& path);
-  u32 WriteBlob(const void* data, size_t length);
+  // The whole regular file, read in pieces, as a blob of a record whose
+  // other fields take `otherFields`: a file that the blob's count word or
+  // the record's size word cannot count is refused (fsDataTooBigErr) before
+  // anything of it is read.
+  u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0);
+  // A blob of more than kMaxArchiveBlobLength bytes is refused (fsDataTooBigErr).
+  u64 WriteBlob(const void* data, size_t length);
   // A string of 256 bytes or more is refused (bdNamErr).
   u32 WriteString(const char* text);
   u32 WriteWord(u32 value);
@@ -115,8 +141,9 @@ class CArchiveFileWriter {
   // Size then type: the two closing words of a record.
   u32 WriteSizeAndType(u32 type, u32 size);
   // Closes a record whose fields took `fieldBytes`: the bytes of the whole
-  // record, 0 when the words cannot be written.
-  u32 EndRecord(u32 type, u32 fieldBytes);
+  // record, 0 when the words cannot be written. Fields that the size word
+  // cannot count fail the archive (fsDataTooBigErr, naming `source`).
+  u64 EndRecord(u32 type, u64 fieldBytes, const CPathName& source = CPathName(nullptr));
 
   // Names of records: a record that a reader unpacks under `name` claims it
   // in the current folder scope (ignoring letter case as FoldNameCase does,
@@ -280,7 +307,7 @@ class CArchiveItem {
   // Writes the record; returns the bytes written for it (fields and the two
   // closing words), 0 when the writer failed. The end marker writes only its
   // two closing words and returns 0.
-  virtual u32 Write(Writer& writer) {
+  virtual u64 Write(Writer& writer) {
     size = 0;
     writer.WriteSizeAndType(type, 0);
     return 0;
@@ -294,10 +321,11 @@ class CArchiveItem {
   u32 GetSize() const { return size; }
 
  protected:
-  // Stores the size of the fields and writes the two closing words.
-  u32 Finish(Writer& writer, u32 fieldBytes) {
-    size = fieldBytes;
-    return writer.EndRecord(type, size);
+  // Stores the size of the fields and writes the two closing words; fields
+  // that the size word cannot count fail the writer (see EndRecord).
+  u64 Finish(Writer& writer, u64 fieldBytes, const CPathName& source = CPathName(nullptr)) {
+    size = ArchiveRecordFits(fieldBytes) ? u32(fieldBytes) : 0;
+    return writer.EndRecord(type, fieldBytes, source);
   }
 
   u32 type;
@@ -317,7 +345,7 @@ class CArchiveItemWriter : public CArchiveFileWriter {
  public:
   // Writes the item's record; destroys the item with `deleteItem`. 0 for a
   // null item.
-  u32 Add(Item* item, bool deleteItem) {
+  u64 Add(Item* item, bool deleteItem) {
     const std::unique_ptr<Item> owned(deleteItem ? item : nullptr);
     return item ? item->Write(static_cast<Derived&>(*this)) : 0;
   }

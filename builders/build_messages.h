@@ -45,6 +45,14 @@ enum : int {
   kFolderNotHeldMessage = 3017,
   // A folder nested deeper inside an extra folder than the outputs hold.
   kFolderTooDeepMessage = 3047,
+  // A file (or folder) of the project larger than an output holds of it:
+  // the file, the output and the most the output holds, in bytes.
+  kFileTooLargeMessage = 3048,
+  // The Windows screen saver larger than its installer holds of it.
+  kSaverTooLargeForInstallerMessage = 3049,
+  // A file found too large while an output was being written (it grew
+  // after the check): the file and the output.
+  kTooLargeWhileBuiltMessage = 3050,
   // An output that would take the place of what the build reads, or be
   // written inside a folder it reads.
   kOutputReplacesInputMessage = 3018,

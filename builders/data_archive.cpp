@@ -1,5 +1,6 @@
 #include "builders/data_archive.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "builders/output_files.h"
@@ -34,11 +35,11 @@ CPathName ArchiveUnpackFolder() {
 // ---------------------------------------------------------------------------
 // Items
 
-u32 CDataArchiveSettingsItem::Write(CDataArchiveWriter& writer) {
+u64 CDataArchiveSettingsItem::Write(CDataArchiveWriter& writer) {
   // The settings unpack as "fp.dat": no other record may take that name.
   if (!writer.ClaimName("fp.dat", path)) return 0;
-  u32 blob = writer.WriteFileBlob(path);
-  return blob ? Finish(writer, blob) : 0;
+  const u64 blob = writer.WriteFileBlob(path);
+  return blob ? Finish(writer, blob, path) : 0;
 }
 
 u32 CDataArchiveSettingsItem::Read(CDataArchiveReader& reader) {
@@ -56,12 +57,12 @@ u32 CDataArchiveSettingsItem::Read(CDataArchiveReader& reader) {
 
 CDataArchiveNamedFileItem::CDataArchiveNamedFileItem() : CDataArchiveItem(kNamedFile) {}
 
-u32 CDataArchiveNamedFileItem::Write(CDataArchiveWriter& writer) {
+u64 CDataArchiveNamedFileItem::Write(CDataArchiveWriter& writer) {
   name = SourceName(path);
   if (!writer.ClaimName(name, path)) return 0;
-  u32 blob = writer.WriteFileBlob(path);
-  u32 text = blob ? writer.WriteString(name.c_str()) : 0;
-  return text ? Finish(writer, blob + text) : 0;
+  const u64 blob = writer.WriteFileBlob(path, ArchiveStringField(name.size()));
+  const u64 text = blob ? writer.WriteString(name.c_str()) : 0;
+  return text ? Finish(writer, blob + text, path) : 0;
 }
 
 u32 CDataArchiveNamedFileItem::Read(CDataArchiveReader& reader) {
@@ -81,12 +82,17 @@ void CDataArchiveBufferItem::SetData(const void* bytes, size_t length) {
   data.assign(begin, begin + (bytes ? length : 0));
 }
 
-u32 CDataArchiveBufferItem::Write(CDataArchiveWriter& writer) {
+u64 CDataArchiveBufferItem::Write(CDataArchiveWriter& writer) {
   if (!writer.ClaimName(name, path)) return 0;
-  u32 blob = writer.WriteBlob(data.data(), data.size());
-  u32 text = blob ? writer.WriteString(name.c_str()) : 0;
-  u32 word = text ? writer.WriteWord(tag) : 0;
-  return word ? Finish(writer, blob + text + word) : 0;
+  // Data that the record cannot count is refused before any of it is written.
+  if (!ArchiveRecordFits(BufferRecordFields(data.size(), name.size()))) {
+    writer.Fail(fsDataTooBigErr, path);
+    return 0;
+  }
+  const u64 blob = writer.WriteBlob(data.data(), data.size());
+  const u64 text = blob ? writer.WriteString(name.c_str()) : 0;
+  const u64 word = text ? writer.WriteWord(tag) : 0;
+  return word ? Finish(writer, blob + text + word, path) : 0;
 }
 
 u32 CDataArchiveBufferItem::Read(CDataArchiveReader& reader) {
@@ -110,13 +116,13 @@ u32 CDataArchiveBufferItem::Read(CDataArchiveReader& reader) {
   return u32(data.size());
 }
 
-u32 CDataArchiveFolderItem::Write(CDataArchiveWriter& writer) {
+u64 CDataArchiveFolderItem::Write(CDataArchiveWriter& writer) {
   name = SourceName(path);
   if (!writer.ClaimName(name, path)) return 0;
-  return WriteEntries(writer, path, 0);
+  return WriteEntries(writer, path, 0, kMaxArchiveRecordFields - ArchiveStringField(name.size()));
 }
 
-u32 CDataArchiveFolderItem::WriteEntries(CDataArchiveWriter& writer, const CPathName& folder, int depth) {
+u64 CDataArchiveFolderItem::WriteEntries(CDataArchiveWriter& writer, const CPathName& folder, int depth, u64 room) {
   if (depth > kMaxArchiveFolderDepth) {
     writer.Fail(bdNamErr, folder);
     return 0;
@@ -149,35 +155,46 @@ u32 CDataArchiveFolderItem::WriteEntries(CDataArchiveWriter& writer, const CPath
 
   if (writer.WriteSizeAndType(kEndMarker, 0) == 0) return 0;
   writer.EnterFolderScope();
+  // The size word counts the entries (each nested record whole) and the
+  // name, and the record's whole length counts in its parent's entries: an
+  // entry that would take more than the `room` left is refused before it is
+  // written, and the folder with it, never written with a size that wraps.
   u64 entries = 0;
+  auto fits = [&](u64 length) {
+    if (length <= room - entries) return true;
+    writer.Fail(fsDataTooBigErr, path);
+    return false;
+  };
   for (const CPathName& subfolder : subfolders) {
     CDataArchiveFolderItem nested;
     nested.path = subfolder;
     nested.name = SourceName(subfolder);
     if (!writer.ClaimName(nested.name, subfolder)) break;
-    u32 written = nested.WriteEntries(writer, subfolder, depth + 1);
-    if (written == 0) break;
+    // What the nested record may take whole, and of that, its entries.
+    const u64 nameField = ArchiveStringField(nested.name.size());
+    if (!fits(FolderRecordLength(FolderRecordFields(0, nested.name.size())))) break;
+    const u64 nestedRoom = std::min(kMaxArchiveRecordFields, room - entries - FolderRecordLength(0)) - nameField;
+    const u64 written = nested.WriteEntries(writer, subfolder, depth + 1, nestedRoom);
+    if (written == 0 || !fits(written)) break;
     entries += written;
   }
   for (const CPathName& file : files) {
     if (writer.HasFailed()) break;
     CDataArchiveNamedFileItem record;
     record.SetPath(file);
-    entries += record.Write(writer);
+    u64 length = 0;
+    if (GetFileLength(file, length) && !fits(RecordLength(NamedFileRecordFields(length, SourceName(file).size()))))
+      break;
+    const u64 written = record.Write(writer);
+    if (written == 0 || !fits(written)) break;
+    entries += written;
   }
   writer.LeaveFolderScope();
   if (writer.HasFailed()) return 0;
-  // The size word counts the entries and the name, and the record's whole
-  // length (returned) the words around them: a folder holding more than
-  // they can count is refused rather than written with a size that wraps.
-  if (entries > 0xFFFFFFFFu - 16 - 4 - kMaxArchiveNameLength) {
-    writer.Fail(memFullErr, folder);
-    return 0;
-  }
-  u32 text = writer.WriteString(name.c_str());
-  if (text == 0 || !Finish(writer, u32(entries) + text)) return 0;
+  const u64 text = writer.WriteString(name.c_str());
+  const u64 written = text ? Finish(writer, entries + text, path) : 0;
   // Every byte of the record, the leading end marker with it.
-  return size + 16;
+  return written ? kArchiveRecordEnd + written : 0;
 }
 
 u32 CDataArchiveFolderItem::Read(CDataArchiveReader& reader) { return ReadNested(reader, 0); }

@@ -41,7 +41,7 @@ class CDataArchiveSettingsItem : public CDataArchiveItem {
   void SetPath(const CPathName& source) { path = source; }
   const CPathName& GetPath() const { return path; }
 
-  u32 Write(CDataArchiveWriter& writer) override;
+  u64 Write(CDataArchiveWriter& writer) override;
   // Unpacks into "fp.dat" in the application's work subfolder.
   u32 Read(CDataArchiveReader& reader) override;
 
@@ -59,7 +59,7 @@ class CDataArchiveNamedFileItem : public CDataArchiveItem {
   const std::string& GetName() const { return name; }
 
   // The name is the source's name with its extension.
-  u32 Write(CDataArchiveWriter& writer) override;
+  u64 Write(CDataArchiveWriter& writer) override;
   // Unpacks into the base folder under the record's name.
   u32 Read(CDataArchiveReader& reader) override;
 
@@ -85,7 +85,7 @@ class CDataArchiveBufferItem : public CDataArchiveItem {
   // that name was there already and was left as it was).
   [[nodiscard]] bool WroteFile() const { return wroteFile; }
 
-  u32 Write(CDataArchiveWriter& writer) override;
+  u64 Write(CDataArchiveWriter& writer) override;
   // Keeps the bytes, and unpacks them into the work subfolder only when no
   // file of that name is there yet.
   u32 Read(CDataArchiveReader& reader) override;
@@ -109,18 +109,37 @@ class CDataArchiveFolderItem : public CDataArchiveItem {
   // Writes the folder's tree; a source inside it that cannot be read, an
   // entry whose name has no Mac Roman form or that Windows cannot hold, or
   // two entries of one name, fail the archive.
-  u32 Write(CDataArchiveWriter& writer) override;
+  u64 Write(CDataArchiveWriter& writer) override;
   // Makes the folder in its parent folder and unpacks the entries into it.
   u32 Read(CDataArchiveReader& reader) override;
 
  private:
-  u32 WriteEntries(CDataArchiveWriter& writer, const CPathName& folder, int depth);
+  // Writes the folder's record; its entries may take at most `room` bytes.
+  u64 WriteEntries(CDataArchiveWriter& writer, const CPathName& folder, int depth, u64 room);
   u32 ReadNested(CDataArchiveReader& reader, int depth);
 
   CPathName path{nullptr};
   CPathName parentFolder{nullptr};
   std::string name;
 };
+
+// The bytes of the fields of each kind of record, which its size word
+// counts (kMaxArchiveRecordFields): a named-file or settings record for a
+// file of `length` bytes, a buffer record for `length` bytes of data, a
+// folder record for entries that take `entries` bytes (each nested record
+// whole, see ...RecordLength); names take `nameLength` bytes.
+constexpr u64 NamedFileRecordFields(u64 length, u64 nameLength) {
+  return ArchiveBlobField(length) + ArchiveStringField(nameLength);
+}
+constexpr u64 SettingsRecordFields(u64 length) { return ArchiveBlobField(length); }
+constexpr u64 BufferRecordFields(u64 length, u64 nameLength) {
+  return ArchiveBlobField(length) + ArchiveStringField(nameLength) + kArchiveWordField;
+}
+constexpr u64 FolderRecordFields(u64 entries, u64 nameLength) { return entries + ArchiveStringField(nameLength); }
+// The bytes of a whole record with those fields: with its closing words,
+// and a folder record with its leading end marker too.
+constexpr u64 RecordLength(u64 fields) { return fields + kArchiveRecordEnd; }
+constexpr u64 FolderRecordLength(u64 fields) { return kArchiveRecordEnd + fields + kArchiveRecordEnd; }
 
 // Add(item, deleteItem) writes an item's record (archive_file.h).
 class CDataArchiveWriter : public CArchiveItemWriter<CDataArchiveWriter, CDataArchiveItem> {};

@@ -7,6 +7,7 @@
 #include "builders/build_status.h"
 #include "builders/model_attributes.h"
 #include "builders/output_files.h"
+#include "builders/output_sizes.h"
 #include "builders/project_change_count.h"
 #include "foundation/file_layer.h"
 #include "foundation/string_buffer.h"
@@ -218,7 +219,27 @@ bool CDataList::ValidateOutputNames(CStringBuffer* message, std::string* hostMes
   // The Windows projector is a file for Windows.
   std::vector<const CHeldText*> windowsNames;
   if (output_win) windowsNames.push_back(&output_win_filename);
-  return ValidateWindowsNames(windowsNames, message, hostMessage);
+  return ValidateWindowsNames(windowsNames, message, hostMessage) && ValidateSettingsMovies(names, message, hostMessage) &&
+         ValidateProjectorSizes(message, hostMessage);
+}
+
+bool CDataList::ValidateSettingsMovies(const std::vector<const CHeldText*>& outputs, CStringBuffer* message,
+                                       std::string* hostMessage) const {
+  if (outputs.empty()) return true;
+  std::vector<const CPathName*> movies;
+  root_item->GetMovies(movies);
+  COutputFileProblem problem;
+  return outputsize::CheckSettingsMovies(movies, outputs.front()->GetText(), problem) ||
+         RefuseBuild(problem, message, hostMessage);
+}
+
+bool CDataList::ValidateProjectorSizes(CStringBuffer* message, std::string* hostMessage) const {
+  // The Windows projector's archive holds files and folders.
+  COutputFileProblem problem;
+  if (output_win && !outputsize::CheckArchiveRecords(ItemSources(root_item, true), COutputRules{true, true},
+                                                     output_win_filename.GetText(), problem))
+    return RefuseBuild(problem, message, hostMessage);
+  return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -56,9 +56,10 @@ class CDataList {
   // would write has a usable file name inside the output folder, that no
   // two of them share a path (letter case folded, as the systems the
   // outputs are for fold it), that Windows can hold the names of the files
-  // made for Windows, and that none would take the place of what the build
+  // made for Windows, that none would take the place of what the build
   // reads (its movies, extra files and folders, the installer's picture and
-  // texts, the project file; see FindInputReplacedBy). False with a message
+  // texts, the project file; see FindInputReplacedBy), and that every file
+  // fits what the outputs hold of it (output_sizes.h). False with a message
   // for the user (when `message` is given) at the first problem;
   // `hostMessage` (when given) receives it as the terminal shows it
   // (UTF-8), naming a text that lost characters as the file wrote it.
@@ -119,8 +120,11 @@ class CDataList {
   [[nodiscard]] bool ReadXml(const CXmlNode& element, bool snapshot = false);
 
   // The players' settings document (settings_document.cpp): false when the
-  // file cannot be created or written whole.
+  // file cannot be created or written whole, or a movie is longer than its
+  // check holds (kMaxSettingsMovieLength).
   [[nodiscard]] bool WriteSettingsFile(const CPathName& path);
+  // The most bytes WriteSettingsFile writes for the list as it is.
+  u64 SettingsFileLengthBound() const;
   // Reads a settings document into the root item; the outcome is kept as
   // the read status.
   [[nodiscard]] bool ReadSettingsFile(const CPathName& path);
@@ -172,6 +176,13 @@ class CDataList {
   // open.
   [[nodiscard]] bool ValidateInputs(const std::vector<const CHeldText*>& outputNames, CStringBuffer* message,
                                     std::string* hostMessage) const;
+  // The checks of sizes (output_sizes.h): the movies whose sizes the
+  // players' settings document gives, which every one of `outputs` holds
+  // (the first is named); and for a projector build, the records of the
+  // Windows projector's archive.
+  [[nodiscard]] bool ValidateSettingsMovies(const std::vector<const CHeldText*>& outputs, CStringBuffer* message,
+                                            std::string* hostMessage) const;
+  [[nodiscard]] bool ValidateProjectorSizes(CStringBuffer* message, std::string* hostMessage) const;
   // Refuses a file name that Windows cannot hold (IsWindowsName), of a file
   // that a build makes for Windows.
   [[nodiscard]] bool ValidateWindowsNames(const std::vector<const CHeldText*>& names, CStringBuffer* message,

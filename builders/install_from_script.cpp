@@ -68,14 +68,17 @@ std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.Get
   return true;
 }
 
-// A data file among the bundle's resources, read whole and inflated when asked.
+// A data file among the bundle's resources, read whole and inflated when
+// asked; no fork longer than kMaxInstalledForkLength is made, stored raw or
+// inflated.
 [[nodiscard]] bool LoadDataFile(const std::string& name, bool inflate, std::vector<u8>& bytes) {
   CPathName path(nullptr);
-  if (!IsInstallableName(name) || !path.SetToBundleResource(name.c_str()) || !ReadWholeFile(path, bytes))
+  if (!IsInstallableName(name) || !path.SetToBundleResource(name.c_str()) ||
+      !ReadWholeFile(path, bytes, inflate ? 0xFFFFFFFFu : kMaxInstalledForkLength))
     return false;
   if (!inflate) return true;
   std::vector<u8> inflated;
-  if (!UncompressBuffer(bytes.data(), bytes.size(), inflated)) return false;
+  if (!UncompressBuffer(bytes.data(), bytes.size(), inflated, kMaxInstalledForkLength)) return false;
   bytes.swap(inflated);
   return true;
 }

@@ -59,13 +59,18 @@ void ParseNumber(const CXmlNode& element, const char* attribute, Number& value) 
 
 std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.GetAbsolutePath(0)); }
 
-// The whole resource fork of a file; false when it cannot be read whole.
-[[nodiscard]] bool ReadResourceFork(const CPathName& path, std::vector<u8>& bytes) {
+// The whole resource fork of a file; false when it cannot be read whole, or
+// is longer than the install makes a fork (`*tooLarge` then set, when given).
+[[nodiscard]] bool ReadResourceFork(const CPathName& path, std::vector<u8>& bytes, bool* tooLarge) {
   bytes.clear();
   SInt16 fork = 0;
   if (plat::OpenFork(HostPathOf(path), plat::ForkKind::resource, fsRdPerm, &fork) != noErr) return false;
   SInt64 size = 0;
-  bool ok = plat::GetForkSize(fork, &size) == noErr && size >= 0 && u64(size) <= 0xFFFFFFFFu;
+  bool ok = plat::GetForkSize(fork, &size) == noErr && size >= 0;
+  if (ok && u64(size) > kMaxInstalledForkLength) {
+    ok = false;
+    if (tooLarge) *tooLarge = true;
+  }
   if (ok) {
     bytes.resize(size_t(size));
     UInt64 actual = 0;
@@ -253,9 +258,9 @@ CInstallItem* AddInstallFolder(CInstallerBuilder& builder, const CPathName& path
 // ---------------------------------------------------------------------------
 // Data files and archive records
 
-bool CInstallItem::WriteDataFiles(const CPathName& folder, CPathName* failedPath) {
+bool CInstallItem::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
   for (const auto& child : children)
-    if (!child->WriteDataFiles(folder, failedPath)) return false;
+    if (!child->WriteDataFiles(folder, failedPath, tooLarge)) return false;
   return true;
 }
 
@@ -273,13 +278,15 @@ bool CInstallFile::WriteCompressedFile(const CPathName& folder, const void* data
   return WriteWholeFile(path, packed.data(), packed.size(), true);
 }
 
-bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath) {
+bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
   compressed = true;
   if (!readable) return Report(sourcePath, failedPath);
   if (hasDataFork) {
+    // A fork that the install would not make is refused before it is read.
     std::vector<u8> bytes;
     CPathName target(nullptr);
-    if (!ReadWholeFile(sourcePath, bytes) || !target.SetInFolder(dataForkFileName.c_str(), folder))
+    if (!ReadWholeFile(sourcePath, bytes, kMaxInstalledForkLength, tooLarge) ||
+        !target.SetInFolder(dataForkFileName.c_str(), folder))
       return Report(sourcePath, failedPath);
     std::vector<u8> packed;
     if (CompressBuffer(bytes.data(), bytes.size(), packed)) {
@@ -294,7 +301,7 @@ bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath
     std::vector<u8> bytes;
     std::vector<u8> packed;
     CPathName target(nullptr);
-    if (!ReadResourceFork(sourcePath, bytes) || !CompressBuffer(bytes.data(), bytes.size(), packed) ||
+    if (!ReadResourceFork(sourcePath, bytes, tooLarge) || !CompressBuffer(bytes.data(), bytes.size(), packed) ||
         !target.SetInFolder(resourceForkFileName.c_str(), folder))
       return Report(sourcePath, failedPath);
     if (!WriteWholeFile(target, packed.data(), packed.size(), true)) return Report(target, failedPath);

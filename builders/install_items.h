@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "builders/installer_archive.h"
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
 
@@ -47,9 +48,12 @@ class CInstallItem {
   // being replaced is then put back as it was.
   [[nodiscard]] virtual bool Install(const CPathName& target);
   // Writes the data files of every file below into the folder. False when a
-  // fork cannot be read or a data file cannot be written; the source's path
-  // goes to `failedPath` (when given).
-  [[nodiscard]] virtual bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr);
+  // fork cannot be read, is longer than the install makes a fork
+  // (kMaxInstalledForkLength; `*tooLarge` is then set, when given), or a
+  // data file cannot be written; the source's path goes to `failedPath`
+  // (when given).
+  [[nodiscard]] virtual bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr,
+                                            bool* tooLarge = nullptr);
   // Adds a compressed file record for every file below; false when the
   // archive failed (its failure names the file).
   [[nodiscard]] virtual bool AddToArchive(CInstallerArchiveWriter& writer);
@@ -137,7 +141,8 @@ class CInstallFile : public CInstallItem {
   [[nodiscard]] bool WriteCompressedFile(const CPathName& folder, const void* data, size_t size);
 
   [[nodiscard]] bool Install(const CPathName& target) override;
-  [[nodiscard]] bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr) override;
+  [[nodiscard]] bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr,
+                                    bool* tooLarge = nullptr) override;
   [[nodiscard]] bool AddToArchive(CInstallerArchiveWriter& writer) override;
   [[nodiscard]] bool ParseXml(const CXmlNode& element) override;
   void WriteXml(CXmlWriter& writer) const override;
@@ -179,6 +184,10 @@ class CInstallFile : public CInstallItem {
   bool compressed = true;
   bool readable = true;
 };
+
+// The longest fork the install makes from a data file: it inflates none
+// past this, and reads none stored raw that is longer.
+constexpr u64 kMaxInstalledForkLength = kMaxUncompressedBytes;
 
 // A name that installing accepts for an item or a data file: not empty,
 // ".", "..", and without '/', '\' or NUL.

@@ -116,10 +116,10 @@ void ConvertLineEndsToCrLf(std::vector<u8>& text) {
 // ---------------------------------------------------------------------------
 // Items
 
-u32 CInstallerScriptItem::Write(CInstallerArchiveWriter& writer) {
+u64 CInstallerScriptItem::Write(CInstallerArchiveWriter& writer) {
   if (!writer.ClaimName(name, path)) return 0;
-  u32 blob = writer.WriteFileBlob(path);
-  return blob ? Finish(writer, blob) : 0;
+  const u64 blob = writer.WriteFileBlob(path);
+  return blob ? Finish(writer, blob, path) : 0;
 }
 
 u32 CInstallerScriptItem::Read(CInstallerArchiveReader& reader) {
@@ -131,33 +131,46 @@ u32 CInstallerScriptItem::Read(CInstallerArchiveReader& reader) {
 
 void CInstallerFileItem::ConvertData(std::vector<u8>&) {}
 
-u32 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
+u64 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
   name = GetItemName(path);
   if (!IsValidArchiveName(name)) {
     writer.Fail(bdNamErr, path);
     return 0;
   }
   if (!writer.ClaimName(defaultName_ ? std::string(defaultName_) : name, path)) return 0;
-  u32 blob = 0;
+  // What the record holds besides its blob.
+  const u64 otherFields = kArchiveByteField + ArchiveStringField(name.size());
+  u64 blob = 0;
   if (compressed) {
+    // A file that the readers would not unpack (more than they inflate) is
+    // refused as too large, before it is read.
     std::vector<u8> bytes;
-    if (!ReadWholeFile(path, bytes)) {
-      writer.Fail(path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
+    bool tooLarge = false;
+    if (!ReadWholeFile(path, bytes, kMaxUncompressedBytes, &tooLarge)) {
+      writer.Fail(tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
       return 0;
     }
     ConvertData(bytes);
     std::vector<u8> packed;
+    if (bytes.size() > kMaxUncompressedBytes) {
+      writer.Fail(fsDataTooBigErr, path);
+      return 0;
+    }
     if (!CompressBuffer(bytes.data(), bytes.size(), packed)) {
       writer.Fail(memFullErr, path);
       return 0;
     }
+    if (!ArchiveRecordFits(ArchiveBlobField(packed.size()) + otherFields)) {
+      writer.Fail(fsDataTooBigErr, path);
+      return 0;
+    }
     blob = writer.WriteBlob(packed.data(), packed.size());
   } else {
-    blob = writer.WriteFileBlob(path);
+    blob = writer.WriteFileBlob(path, otherFields);
   }
-  u32 flag = blob ? writer.WriteByte(compressed) : 0;
-  u32 text = flag ? writer.WriteString(name.c_str()) : 0;
-  return text ? Finish(writer, blob + flag + text) : 0;
+  const u64 flag = blob ? writer.WriteByte(compressed) : 0;
+  const u64 text = flag ? writer.WriteString(name.c_str()) : 0;
+  return text ? Finish(writer, blob + flag + text, path) : 0;
 }
 
 u32 CInstallerFileItem::Read(CInstallerArchiveReader& reader) {
@@ -180,13 +193,17 @@ u32 CInstallerFileItem::Read(CInstallerArchiveReader& reader) {
   return stored;
 }
 
-u32 CInstallerPictureItem::Write(CInstallerArchiveWriter& writer) {
-  u32 blob = writer.WriteBlob(image.GetPixels(), image.GetByteSize());
+u64 CInstallerPictureItem::Write(CInstallerArchiveWriter& writer) {
+  if (!ArchiveRecordFits(PictureRecordFields(image.GetByteSize()))) {
+    writer.Fail(fsDataTooBigErr);
+    return 0;
+  }
+  const u64 blob = writer.WriteBlob(image.GetPixels(), image.GetByteSize());
   if (blob == 0) return 0;
   writer.WriteWord(image.GetBitsPerPixel());
   writer.WriteWord(image.GetHeight());
   writer.WriteWord(image.GetWidth());
-  return writer.HasFailed() ? 0 : Finish(writer, blob + 12);
+  return writer.HasFailed() ? 0 : Finish(writer, blob + 3 * kArchiveWordField);
 }
 
 u32 CInstallerPictureItem::Read(CInstallerArchiveReader& reader) {

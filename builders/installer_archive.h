@@ -21,8 +21,19 @@
 #include "foundation/bitmap_image.h"
 #include "foundation/path_name.h"
 
-// Inflated data is never larger than this, whatever the data claims.
+// Inflated data is never larger than this, whatever the data claims: the
+// readers unpack no compressed record, and the install no data file, that
+// inflates past it, so no writer stores a file larger than this compressed.
 constexpr size_t kMaxUncompressedBytes = size_t(1) << 30;
+
+// The bytes of the fields of a file (or ReadMe, licence) record, which its
+// size word counts (kMaxArchiveRecordFields): the stored bytes, the flag
+// and the name of `nameLength` bytes; and of a picture record with
+// `pixelBytes` of pixels.
+constexpr u64 InstallerFileRecordFields(u64 storedLength, u64 nameLength) {
+  return ArchiveBlobField(storedLength) + kArchiveByteField + ArchiveStringField(nameLength);
+}
+constexpr u64 PictureRecordFields(u64 pixelBytes) { return ArchiveBlobField(pixelBytes) + 3 * kArchiveWordField; }
 
 // zlib's compress() at the default level into `out`, in one call into room
 // for the worst case (compressBound): the stream a buffer of size / 2 + 12
@@ -59,7 +70,7 @@ class CInstallerScriptItem : public CInstallerArchiveItem {
   const CPathName& GetPath() const { return path; }
   const std::string& GetName() const { return name; }
 
-  u32 Write(CInstallerArchiveWriter& writer) override;
+  u64 Write(CInstallerArchiveWriter& writer) override;
   u32 Read(CInstallerArchiveReader& reader) override;
 
  protected:
@@ -87,7 +98,7 @@ class CInstallerFileItem : public CInstallerArchiveItem {
 
   // Stores the source's bytes under its name; a source that cannot be read
   // or compressed fails the archive.
-  u32 Write(CInstallerArchiveWriter& writer) override;
+  u64 Write(CInstallerArchiveWriter& writer) override;
   // Unpacks into the work subfolder, inflated when the record is compressed.
   u32 Read(CInstallerArchiveReader& reader) override;
 
@@ -132,7 +143,7 @@ class CInstallerPictureItem : public CInstallerArchiveItem {
   [[nodiscard]] bool SetImage(const CBitmapImage& bitmap) { return image.CopyFrom(bitmap); }
   const CBitmapImage& GetImage() const { return image; }
 
-  u32 Write(CInstallerArchiveWriter& writer) override;
+  u64 Write(CInstallerArchiveWriter& writer) override;
   // A picture whose pixels do not match its width, height and depth is damage.
   u32 Read(CInstallerArchiveReader& reader) override;
 

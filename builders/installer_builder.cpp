@@ -52,7 +52,9 @@ bool CInstallerBuilder::WriteInstallFiles(const CPathName& folder) {
   CPathName into = folder;
   into.RemoveTrailingSeparator();
   for (const auto& item : items) {
-    if (item->WriteDataFiles(folder, &failed)) continue;
+    bool tooLarge = false;
+    if (item->WriteDataFiles(folder, &failed, &tooLarge)) continue;
+    if (tooLarge) return Fail(fsDataTooBigErr, failed);
     // What failed is a data file being written, or a source being read.
     const bool writing = CPathName(failed.GetParentFolder(false)).IsSameAs(into);
     return Fail(writing ? OSErr(wrPermErr) : failed.Exists() ? OSErr(ioErr) : OSErr(fnfErr), failed);

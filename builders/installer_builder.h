@@ -170,7 +170,9 @@ class CInstallerBuilder {
   // Why WriteInstallFiles or Build failed, by the result code:
   //   fnfErr     GetFailedPath is a source that is missing
   //   ioErr      ... a source that cannot be read
-  //   memFullErr ... a source too large to compress
+  //   memFullErr ... a source that does not compress
+  //   fsDataTooBigErr ... a source larger than the installer holds or the
+  //              install makes (kMaxInstalledForkLength)
   //   dupFNErr   two sources of one name: GetFailedPath and GetOtherFailedPath
   //   bdNamErr   ... a source whose name cannot be stored
   //   wrPermErr  the installer cannot be written (GetFailedPath is what was

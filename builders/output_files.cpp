@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "builders/archive_file.h"
@@ -16,6 +18,7 @@
 #include "foundation/copy_engine.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_layer.h"
+#include "foundation/string_buffer.h"
 #include "platform/folder_iteration.h"
 #include "platform/host_paths.h"
 #include "platform/text_encoding.h"
@@ -229,6 +232,12 @@ bool FailBuild(CBuildStatus& status, const COutputFileProblem& problem) {
   return status.FailWithText(FormatProblem(problem), &hostText);
 }
 
+bool RefuseBuild(const COutputFileProblem& problem, CStringBuffer* message, std::string* hostMessage) {
+  if (message) message->SetText(FormatProblem(problem).c_str());
+  if (hostMessage) *hostMessage = FormatHostProblem(problem);
+  return false;
+}
+
 std::string ShownPath(const CPathName& path) {
   std::string absolute = path.GetAbsolutePath(0);
   return absolute.empty() ? path.GetString() : absolute;
@@ -242,30 +251,55 @@ CPathName FollowLinks(const CPathName& path) {
   return CPathName(target);
 }
 
-int FindInputReplacedBy(const CPathName& output, const std::vector<const CPathName*>& inputs,
-                        const CPathName** input) {
-  const std::string host = HostPathOf(output);
-  if (host.empty()) return 0;
-  const std::vector<std::string> written = ComparedNames(LocationOf(host));
+namespace {
+
+// Where an input lies, as FindInputReplacedBy compares it: the input as
+// named (a link is replaced as itself) and what it leads to, and whether
+// that is a folder.
+struct CInputPlaces {
+  const CPathName* input = nullptr;
+  std::vector<std::vector<std::string>> places;
+  bool folder = false;
+};
+
+std::vector<CInputPlaces> PlacesOf(const std::vector<const CPathName*>& inputs) {
+  std::vector<CInputPlaces> all;
+  all.reserve(inputs.size());
   for (const CPathName* read : inputs) {
     const std::string from = HostPathOf(*read);
     if (from.empty()) continue;
-    // The input as named (a link is replaced as itself) and what it leads to.
-    std::vector<std::vector<std::string>> places{ComparedNames(LocationOf(from))};
+    CInputPlaces input{read, {ComparedNames(LocationOf(from))}, false};
     char* target = realpath(from.c_str(), nullptr);
     struct stat info;
-    const bool folder = target && stat(target, &info) == 0 && S_ISDIR(info.st_mode);
-    if (target) places.push_back(ComparedNames(target));
+    input.folder = target && stat(target, &info) == 0 && S_ISDIR(info.st_mode);
+    if (target) input.places.push_back(ComparedNames(target));
     std::free(target);
+    all.push_back(std::move(input));
+  }
+  return all;
+}
+
+int FindInputReplacedAt(const CPathName& output, const std::vector<CInputPlaces>& inputs, const CPathName** input) {
+  const std::string host = HostPathOf(output);
+  if (host.empty()) return 0;
+  const std::vector<std::string> written = ComparedNames(LocationOf(host));
+  for (const CInputPlaces& read : inputs) {
     int met = 0;
-    for (const std::vector<std::string>& place : places)
+    for (const std::vector<std::string>& place : read.places)
       if (written == place || LiesInside(place, written)) met = kOutputReplacesInputMessage;
-    if (met == 0 && folder && LiesInside(written, places.back())) met = kOutputInsideInputMessage;
+    if (met == 0 && read.folder && LiesInside(written, read.places.back())) met = kOutputInsideInputMessage;
     if (met == 0) continue;
-    if (input) *input = read;
+    if (input) *input = read.input;
     return met;
   }
   return 0;
+}
+
+}  // namespace
+
+int FindInputReplacedBy(const CPathName& output, const std::vector<const CPathName*>& inputs,
+                        const CPathName** input) {
+  return FindInputReplacedAt(output, PlacesOf(inputs), input);
 }
 
 bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs, std::vector<const CPathName*> inputs,
@@ -273,9 +307,11 @@ bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs, std::ve
   const std::vector<CPathName> links = LinksBelow(inputs);
   for (const CPathName& link : links) inputs.push_back(&link);
   if (!projectFile.IsEmpty()) inputs.push_back(&projectFile);
+  // Each input is found on disk once, whatever the number of outputs.
+  const std::vector<CInputPlaces> places = PlacesOf(inputs);
   for (const CPathName& output : outputs) {
     const CPathName* input = nullptr;
-    if (const int refusal = FindInputReplacedBy(output, inputs, &input))
+    if (const int refusal = FindInputReplacedAt(output, places, &input))
       return RefuseBuild(refusal, ShownPath(output), ShownPath(*input), message, hostMessage);
   }
   return true;
@@ -298,6 +334,14 @@ bool IsOutputItemName(const std::string& name) {
 bool CollectNamedFiles(const std::vector<CPathName>& sources, const std::vector<CNamedSource>& reserved,
                        int nameTakenMessage, std::vector<CNamedSource>& files, COutputFileProblem& problem,
                        const COutputRules& rules) {
+  // Every name is folded once, every path made absolute once: the paths
+  // taken, and each folded name with the item that has it (the reserved
+  // names first, so that a name both have is reported as reserved).
+  std::unordered_set<std::string> listedPaths;
+  std::unordered_map<std::string, CPathName> takenNames;
+  for (const std::vector<CNamedSource>* names : {&reserved, static_cast<const std::vector<CNamedSource>*>(&files)})
+    for (const CNamedSource& other : *names) takenNames.emplace(FoldNameCase(other.name), other.path);
+  for (const CNamedSource& file : files) listedPaths.insert(file.path.GetAbsolutePath(0));
   for (const CPathName& source : sources) {
     CPathName path(source.GetAbsolutePath(0));
     if (path.IsEmpty()) path = source;
@@ -311,21 +355,32 @@ bool CollectNamedFiles(const std::vector<CPathName>& sources, const std::vector<
     if (folder && !rules.folders) return Refuse(problem, kFolderNotHeldMessage, ShownPath(path));
     // A file listed twice goes in once; two files whose names differ only
     // in case are two files, and are refused below as two of one name.
-    bool listed = false;
-    for (const CNamedSource& file : files) listed = listed || file.path.IsSamePath(path);
-    if (listed) continue;
+    if (!listedPaths.insert(path.GetAbsolutePath(0)).second) continue;
     const std::string name = path.GetName(false);
     if (rules.windowsNames && !IsWindowsName(name)) return Refuse(problem, kWindowsNameMessage, ShownPath(path));
-    const std::string folded = FoldNameCase(name);
-    const std::vector<CNamedSource>* taken[] = {&reserved, &files};
-    for (const std::vector<CNamedSource>* names : taken)
-      for (const CNamedSource& other : *names)
-        if (FoldNameCase(other.name) == folded)
-          return Refuse(problem, nameTakenMessage, name, ShownPath(other.path), ShownPath(path));
+    const auto [other, added] = takenNames.emplace(FoldNameCase(name), path);
+    if (!added) return Refuse(problem, nameTakenMessage, name, ShownPath(other->second), ShownPath(path));
     files.push_back({name, path});
     if (folder && !CheckNamesBelow(path, rules, nameTakenMessage, problem)) return false;
   }
   return true;
+}
+
+std::vector<CPathName> ItemSources(const CSwfItem* item, bool withSubItems) {
+  // Depth first from a work list: the item's movie, its extra files, then
+  // its sub-items in order.
+  std::vector<CPathName> sources;
+  std::vector<const CSwfItem*> pending{item};
+  while (item && !pending.empty()) {
+    const CSwfItem* current = pending.back();
+    pending.pop_back();
+    if (!current->GetSwfFile().IsEmpty()) sources.push_back(current->GetSwfFile());
+    const CPathList& more = current->GetMoreFiles();
+    for (int i = 0; i < more.GetCount(); ++i) sources.push_back(*more.GetAt(i));
+    if (withSubItems)
+      for (int i = current->GetSubItemCount() - 1; i >= 0; --i) pending.push_back(current->GetSubItem(i));
+  }
+  return sources;
 }
 
 bool CollectItemFiles(const CSwfItem* item, bool withSubItems, bool checkMovies,
@@ -334,24 +389,15 @@ bool CollectItemFiles(const CSwfItem* item, bool withSubItems, bool checkMovies,
   files.clear();
   // An output needs its root item's movie; a sub-item may have none.
   if (!item || (!item->GetParent() && item->GetSwfFile().IsEmpty())) return Refuse(problem, kNoMovieMessage, "");
-
-  // Depth first from a work list: the item's movie, its extra files, then
-  // its sub-items in order.
-  std::vector<CPathName> sources;
-  std::vector<const CSwfItem*> pending{item};
-  while (!pending.empty()) {
-    const CSwfItem* current = pending.back();
-    pending.pop_back();
-    const CPathName& movie = current->GetSwfFile();
-    if (!movie.IsEmpty()) {
-      if (checkMovies && LeadsToItem(movie) && !IsMovieFile(movie))
-        return Refuse(problem, kNotAMovieMessage, ShownPath(movie));
-      sources.push_back(movie);
-    }
-    const CPathList& more = current->GetMoreFiles();
-    for (int i = 0; i < more.GetCount(); ++i) sources.push_back(*more.GetAt(i));
+  if (checkMovies) {
+    std::vector<const CPathName*> movies;
     if (withSubItems)
-      for (int i = current->GetSubItemCount() - 1; i >= 0; --i) pending.push_back(current->GetSubItem(i));
+      item->GetMovies(movies);
+    else
+      movies.push_back(&item->GetSwfFile());
+    for (const CPathName* movie : movies)
+      if (!movie->IsEmpty() && LeadsToItem(*movie) && !IsMovieFile(*movie))
+        return Refuse(problem, kNotAMovieMessage, ShownPath(*movie));
   }
-  return CollectNamedFiles(sources, reserved, nameTakenMessage, files, problem, rules);
+  return CollectNamedFiles(ItemSources(item, withSubItems), reserved, nameTakenMessage, files, problem, rules);
 }

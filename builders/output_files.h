@@ -35,6 +35,9 @@ std::string FormatProblem(const COutputFileProblem& problem);
 std::string FormatHostProblem(const COutputFileProblem& problem);
 // Fails a build run with the problem's message; false.
 bool FailBuild(CBuildStatus& status, const COutputFileProblem& problem);
+// Refuses a build with the problem's message, as RefuseBuild refuses
+// (build_status.h); false.
+bool RefuseBuild(const COutputFileProblem& problem, CStringBuffer* message, std::string* hostMessage);
 
 // What an output can hold, besides files whose names the Mac holds: names
 // that Windows must hold as well (an output for Windows), and folders with
@@ -66,6 +69,11 @@ struct COutputRules {
 [[nodiscard]] bool CollectNamedFiles(const std::vector<CPathName>& sources, const std::vector<CNamedSource>& reserved,
                                      int nameTakenMessage, std::vector<CNamedSource>& files,
                                      COutputFileProblem& problem, const COutputRules& rules = COutputRules());
+
+// The sources of `item` in the order an output takes them: its movie (when
+// it has one), its extra files and, with `withSubItems`, those of every
+// sub-item, depth first.
+std::vector<CPathName> ItemSources(const CSwfItem* item, bool withSubItems);
 
 // The files of `item`: its movie (required for an item without a parent),
 // its extra files and, with `withSubItems`, those of every sub-item, depth

@@ -331,22 +331,22 @@ bool CProjectorBuilder::CopyMaskPictures(const CSwfItem* item, const CPathName& 
   if (!item) return true;
   std::vector<const CSwfItem*> items{item};
   for (int i = 0; i < item->GetSubItemCount(); ++i) items.push_back(item->GetSubItem(i));
-  std::vector<CNamedSource> copied;
+  std::vector<CPathName> masks;
   for (const CSwfItem* current : items) {
     const CPathName& mask = current->GetWindowMask();
     if (current->GetWindowType() != kWindowTypeMask || mask.IsEmpty()) continue;
-    if (!PictureOpens(mask)) {
+    if (PictureOpens(mask))
+      masks.push_back(mask);
+    else
       progress.Note(kMaskLeftOutMessage, ShownPath(mask));
-      continue;
-    }
-    COutputFileProblem problem;
-    const size_t before = copied.size();
-    if (!CollectNamedFiles({mask}, {}, kProjectorNameTakenMessage, copied, problem))
-      return FailBuild(progress, problem);
-    if (copied.size() == before) continue;  // the same picture as an earlier window's
-    if (!mask.CopyFollowingLinks(folder, copied.back().name.c_str(), false, nullptr))
-      return progress.Fail(kCannotCopyIntoMessage, ShownPath(mask), OutputItemName(folder));
   }
+  // A picture that shapes several windows is copied once.
+  std::vector<CNamedSource> copied;
+  COutputFileProblem problem;
+  if (!CollectNamedFiles(masks, {}, kProjectorNameTakenMessage, copied, problem)) return FailBuild(progress, problem);
+  for (const CNamedSource& mask : copied)
+    if (!mask.path.CopyFollowingLinks(folder, mask.name.c_str(), false, nullptr))
+      return progress.Fail(kCannotCopyIntoMessage, ShownPath(mask.path), OutputItemName(folder));
   return true;
 }
 
@@ -367,6 +367,8 @@ namespace {
       return progress.Fail(kBadNameMessage, ShownPath(failure.path));
     case fnfErr:
       return progress.Fail(kFileMissingMessage, ShownPath(failure.path));
+    case fsDataTooBigErr:
+      return progress.Fail(kTooLargeWhileBuiltMessage, ShownPath(failure.path), OutputItemName(output));
     case ioErr:
     case memFullErr:
       return progress.Fail(kCannotReadMessage, ShownPath(failure.path));

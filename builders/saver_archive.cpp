@@ -41,6 +41,12 @@ bool CSaverArchive::Write(const CPathName& outputPath, const std::vector<u8>& ho
   return Finish(writer, added);
 }
 
+u64 CSaverArchive::OutputLengthBound(u64 hostLength, u64 fileRecords) const {
+  const u64 blankMovie = RecordLength(NamedFileRecordFields(kBlankSaverMovieLengthBound, sizeof kSaverBlankMovieName - 1));
+  const u64 settings = RecordLength(SettingsRecordFields(list.SettingsFileLengthBound()));
+  return hostLength + kArchiveRecordEnd + fileRecords + blankMovie + settings + kArchiveTrailerLength;
+}
+
 bool CSaverArchive::CheckSources(const CPathName& outputPath) {
   problem = COutputFileProblem();
   // Names that the archive's other records take, or that a reader makes of them.
@@ -142,9 +148,20 @@ bool WriteBlankSaverMovie(const CPathName& path) {
   return false;
 }
 
+std::string ShownSource(const CPathName& source) {
+  // A copy the build made in the work folder keeps the name of the file it
+  // copies, which is all the user knows of it.
+  const std::string work = CPathName::GetWorkFolder().GetAbsolutePath(0);
+  const std::string path = ShownPath(source);
+  return !work.empty() && path.compare(0, work.size(), work) == 0 ? source.GetName(false) : path;
+}
+
 COutputFileProblem WriteFailureProblem(OSErr error, const CPathName& path, const CPathName& otherPath,
                                        const CPathName& output, int nameTakenMessage) {
   switch (error) {
+    case fsDataTooBigErr:
+      return Problem(kTooLargeWhileBuiltMessage, path.IsEmpty() ? OutputItemName(output) : ShownSource(path),
+                     OutputItemName(output));
     case dupFNErr:
       return Problem(nameTakenMessage, path.GetName(false), ShownPath(otherPath), ShownPath(path));
     case bdNamErr:

@@ -65,6 +65,11 @@ class CSaverArchive {
   [[nodiscard]] bool AddSaverMovie(CDataArchiveWriter& writer);
   [[nodiscard]] bool AddSettings(CDataArchiveWriter& writer);
 
+  // The most bytes the output takes with `hostLength` bytes of host before
+  // the archive, when the records of the movie files take `fileRecords`
+  // bytes (outputsize::CheckArchiveRecords).
+  u64 OutputLengthBound(u64 hostLength, u64 fileRecords) const;
+
   // Why the last step failed (message 0: it has nothing to say).
   const COutputFileProblem& GetProblem() const { return problem; }
 
@@ -82,8 +87,14 @@ class CSaverArchive {
 
 // Writes the blank movie of the screen savers at `path`: 320 x 240 pixels,
 // 12 frames per second, version 6, a black background, one frame and an End
-// tag. False, and no file left, when it cannot be written whole.
+// tag, less than kBlankSaverMovieLengthBound bytes. False, and no file left,
+// when it cannot be written whole.
+constexpr u64 kBlankSaverMovieLengthBound = 64;
 [[nodiscard]] bool WriteBlankSaverMovie(const CPathName& path);
+
+// A source of an output as the user knows it: its path, or its name alone
+// for a copy that the build made in the work folder.
+std::string ShownSource(const CPathName& source);
 
 // The problem that the failure of an archive or installer build stands
 // for: `error` a result code of CArchiveWriteFailure or

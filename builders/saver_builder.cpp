@@ -46,7 +46,7 @@ bool CSaverBuilder::Build(CSaverDataList* list, CStaticText* status) {
   const bool buildsInstaller = list->GetOutputWinInstaller() && list->GetWinInstallerOutputPath(installer) &&
                                (list->GetOverwriteWinInstaller() || !installer.Exists());
   if ((buildsScr || buildsInstaller) && !CheckWindowsFiles(*list)) return false;
-  if (buildsInstaller && !CheckWinInstallerNames(*list)) return false;
+  if (buildsInstaller && (!CheckWinInstallerNames(*list) || !CheckWinInstallerSize(*list))) return false;
 
   // Builds into one output folder take turns, so that the outputs there all
   // come from one build. A folder that cannot be opened is for the steps to

@@ -88,6 +88,11 @@ class CSaverBuilder {
   // false, reported, when a file is missing or is a folder, two would share
   // a name, or Windows cannot hold a name.
   [[nodiscard]] bool CheckWindowsFiles(CSaverDataList& list);
+  // Whether the Windows installer can hold the Windows screen saver, the
+  // engine with the archive behind it, as one file that its readers unpack
+  // (kMaxInstalledForkLength): false, reported, when it cannot. A missing
+  // engine is left to the build, which reports it.
+  [[nodiscard]] bool CheckWinInstallerSize(CSaverDataList& list);
   // Whether the Windows installer can hold the screen saver beside its own
   // files ("installer.dat", "icd0.dat" and the ReadMe and licence it
   // shows), which it unpacks into one folder: false, reported, when the

@@ -5,6 +5,8 @@
 #include "builders/build_messages.h"
 #include "builders/build_status.h"
 #include "builders/model_attributes.h"
+#include "builders/output_files.h"
+#include "builders/output_sizes.h"
 #include "builders/project_change_count.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
@@ -116,7 +118,36 @@ bool CSaverDataList::ValidateOutputNames(CStringBuffer* message, std::string* ho
   std::vector<const CHeldText*> windowsNames;
   if (output_win || output_win_installer) windowsNames.push_back(&output_win_filename);
   if (output_win_installer) windowsNames.push_back(&output_win_installer_filename);
-  return ValidateWindowsNames(windowsNames, message, hostMessage);
+  return ValidateWindowsNames(windowsNames, message, hostMessage) && ValidateSettingsMovies(names, message, hostMessage) &&
+         ValidateSaverSizes(message, hostMessage);
+}
+
+bool CSaverDataList::ValidateSaverSizes(CStringBuffer* message, std::string* hostMessage) const {
+  COutputFileProblem problem;
+  auto refused = [&] { return RefuseBuild(problem, message, hostMessage); };
+  // The Mac installer installs every file of the saver.
+  if (output_macuniversal_installer &&
+      !outputsize::CheckInstalledFiles(ItemSources(root_item, true), output_macuniversal_installer_filename.GetText(),
+                                       problem))
+    return refused();
+  // The Windows screen saver, alone or in its installer, packs the root
+  // item's files, as named-file records.
+  if ((output_win || output_win_installer) &&
+      !outputsize::CheckArchiveRecords(ItemSources(root_item, false), COutputRules{true, false},
+                                       output_win_filename.GetText(), problem))
+    return refused();
+  // The Windows installer's texts, as a standard installer shows them.
+  if (output_win_installer && installer_type == kInstallerTypeStandard) {
+    const struct {
+      bool shown;
+      const CPathName& text;
+    } texts[] = {{installer_has_readme, installer_readme}, {installer_has_license, installer_license}};
+    for (const auto& text : texts)
+      if (text.shown &&
+          !outputsize::CheckInstallerText(text.text, output_win_installer_filename.GetText(), problem))
+        return refused();
+  }
+  return true;
 }
 
 void CSaverDataList::GetTextsInUse(std::vector<const CHeldText*>& names, std::vector<const CPathName*>& paths) const {

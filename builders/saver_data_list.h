@@ -105,6 +105,13 @@ class CSaverDataList : public CDataList {
   // texts and picture when an installer is built.
   void GetTextsInUse(std::vector<const CHeldText*>& names, std::vector<const CPathName*>& paths) const override;
   void GetInputPaths(std::vector<const CPathName*>& paths) const override;
+  // The check of sizes (output_sizes.h) for the outputs of a saver build,
+  // besides the movies (ValidateSettingsMovies): the files that the Mac
+  // installer installs, the records of the Windows screen saver's archive
+  // and the texts of the Windows installer. (What the Windows installer
+  // holds of the screen saver as a whole depends on the templates too:
+  // CSaverBuilder checks that.)
+  [[nodiscard]] bool ValidateSaverSizes(CStringBuffer* message, std::string* hostMessage) const;
 
  private:
   bool output_macppc_installer = false, output_macintel_installer = false,

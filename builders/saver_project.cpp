@@ -10,6 +10,7 @@
 #include "builders/mac_saver_bundle.h"
 #include "builders/model_attributes.h"
 #include "builders/output_files.h"
+#include "builders/output_sizes.h"
 #include "builders/settings_document.h"
 #include "builders/staging_folder.h"
 #include "builders/swf_item.h"
@@ -264,6 +265,29 @@ bool CSaverProject::ValidateOutputNames(CStringBuffer* message, std::string* hos
   // The Windows saver is a file for Windows.
   const std::string scr = GetName() + ".scr";
   if (!IsWindowsName(scr)) return RefuseBuild(kWindowsNameMessage, scr, message, hostMessage);
+
+  return ValidateSizes(true, true, message, hostMessage);
+}
+
+bool CSaverProject::ValidateSizes(bool installer, bool windowsSaver, CStringBuffer* message,
+                                  std::string* hostMessage, const std::string* installerName) const {
+  std::vector<CPathName> sources{movie};
+  for (int i = 0; i < moreFiles.GetCount(); ++i) sources.push_back(*moreFiles.GetAt(i));
+  COutputFileProblem problem;
+  // The installer installs the saver's files, the movie in its plain form.
+  u64 plainMovie = 0;
+  const bool plain = outputsize::PlainMovieLength(movie, plainMovie);
+  if (installer &&
+      !outputsize::CheckInstalledFiles(
+          sources, installerName ? *installerName : GetInstallerPrefix() + GetName() + GetInstallerSuffix() + ".app",
+          problem, plain ? &plainMovie : nullptr))
+    return RefuseBuild(problem, message, hostMessage);
+  // The Windows saver packs them as records, with the settings document
+  // that gives the movie's size.
+  const std::string scr = GetName() + ".scr";
+  if (windowsSaver && (!outputsize::CheckSettingsMovies({&movie}, scr, problem) ||
+                       !outputsize::CheckArchiveRecords(sources, COutputRules{true, false}, scr, problem)))
+    return RefuseBuild(problem, message, hostMessage);
   return true;
 }
 

@@ -133,13 +133,19 @@ class CSaverProject {
   [[nodiscard]] bool GetInstallerAppPath(CPathName& path) const;
   [[nodiscard]] bool GetInstallerExePath(CPathName& path) const;
   // Whether the four output names can be used (ValidateTexts first), the
-  // Windows saver's also on Windows, and none of the outputs would take the
+  // Windows saver's also on Windows, none of the outputs would take the
   // place of what the build reads (the movie, the extra files, the
   // installer's files that are on, the project file; see
-  // FindInputReplacedBy); false with a message for the user (when `message`
-  // is given) and its terminal form (when `hostMessage` is given; see
+  // FindInputReplacedBy), and every file fits what the outputs hold of it
+  // (output_sizes.h); false with a message for the user (when `message` is
+  // given) and its terminal form (when `hostMessage` is given; see
   // CDataList::ValidateOutputNames).
   [[nodiscard]] bool ValidateOutputNames(CStringBuffer* message, std::string* hostMessage = nullptr) const;
+  // The check of sizes (output_sizes.h) of the installer's files and of the
+  // Windows saver's records, as asked; false with the messages, which name
+  // the installer `installerName` (when given).
+  [[nodiscard]] bool ValidateSizes(bool installer, bool windowsSaver, CStringBuffer* message,
+                                   std::string* hostMessage, const std::string* installerName = nullptr) const;
   // False, with the messages, while the project holds a name or path that
   // lost characters when it was read (unheld_texts.h): the name, the
   // installer's prefix and suffix, the movie, the extra files and the

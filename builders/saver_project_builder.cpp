@@ -269,9 +269,18 @@ bool CSaverProjectBuilder::CheckWindowsSaverFiles(CPathName& output, CSaverDataL
   if (project.GetOutputFolder().IsEmpty()) return progress.Fail(kNoFolderForOutputMessage, fileName);
   if (!project.GetWindowsSaverPath(output)) return progress.Fail(kBadOutputNameMessage, fileName);
   if (!IsWindowsName(fileName)) return progress.Fail(kWindowsNameMessage, fileName);
-  if (!CheckMovie()) return false;
+  if (!CheckMovie() || !CheckSizes(false, true)) return false;
   if (!FillSaverDataList(project, list)) return progress.Fail(kNotAMovieMessage, ShownPath(project.GetMovie()));
   return true;
+}
+
+bool CSaverProjectBuilder::CheckSizes(bool installerFiles, bool windowsSaver) {
+  CStringBuffer refusal;
+  std::string hostRefusal;
+  const std::string installerName = OutputItemName(installerApp);
+  return project.ValidateSizes(installerFiles, windowsSaver, &refusal, &hostRefusal,
+                               installerFiles ? &installerName : nullptr) ||
+         progress.FailWithText(refusal.GetText(), &hostRefusal);
 }
 
 bool CSaverProjectBuilder::BuildWindowsSaver(const BuildRequest& request) {
@@ -317,7 +326,9 @@ bool CSaverProjectBuilder::BuildInstaller(const CPathName& installerPath, const 
       !FindTemplate(project.GetInstallerFolder(), kInstallerIcon, item))
     return false;
 
-  // The saver, built afresh in a staging folder that goes with this build.
+  // The saver, built afresh in a staging folder that goes with this build,
+  // once its files are known to fit the installer.
+  if (!CheckSizes(true, false)) return false;
   const std::string saverName = project.GetName() + ".saver";
   if (!IsOutputItemName(saverName)) return progress.Fail(kBadOutputNameMessage, saverName);
   CStagingFolder staging;
@@ -345,6 +356,8 @@ bool CSaverProjectBuilder::BuildInstaller(const CPathName& installerPath, const 
         return progress.Fail(kBadNameMessage, ShownPath(failed));
       case fnfErr:
         return progress.Fail(kFileMissingMessage, ShownPath(failed));
+      case fsDataTooBigErr:
+        return progress.Fail(kTooLargeWhileBuiltMessage, ShownSource(failed), OutputItemName(installerApp));
       case ioErr:
       case memFullErr:
         return progress.Fail(kCannotReadMessage, ShownPath(failed));

@@ -129,6 +129,9 @@ class CSaverProjectBuilder {
   [[nodiscard]] bool CheckTexts();
   // The movie, checked.
   [[nodiscard]] bool CheckMovie();
+  // The sizes of the files the installer or the Windows saver holds
+  // (CSaverProject::ValidateSizes), checked.
+  [[nodiscard]] bool CheckSizes(bool installerFiles, bool windowsSaver);
   // The checks of the Windows saver that come before its archive's: the
   // texts, the output's path, its name and the movie; `list` receives the
   // values the archive is written from.

@@ -90,6 +90,13 @@ bool CDataList::WriteSettingsFile(const CPathName& path) {
     if (text->LosesCharacters()) return false;
   for (const CPathName* picture : pictures)
     if (picture->LosesCharacters()) return false;
+  // A movie whose size the check's word cannot hold has no check.
+  std::vector<const CPathName*> movies;
+  root_item->GetMovies(movies);
+  for (const CPathName* movie : movies) {
+    u64 length = 0;
+    if (GetFileLength(*movie, length) && length > kMaxSettingsMovieLength) return false;
+  }
   CXmlWriter writer;
   if (!writer.Open(path, CXmlWriteOptions(), true)) return false;
   writer.WriteText("<windows ");
@@ -143,6 +150,28 @@ bool CSwfItem::WriteWindowElement(CXmlWriter& writer) {
   for (CSwfItem* item : sub_items) item->WriteWindowElement(writer);
   writer.WriteText("</sub_data>\n</window>\n");
   return true;
+}
+
+u64 CDataList::SettingsFileLengthBound() const {
+  // The document around the items and the run-time attributes take less
+  // than kDocumentBytes; each item's element, its attribute names and
+  // values with their numbers at their longest, less than kItemBytes
+  // besides its texts (its movie's and picture's names and its window's
+  // name and title), which escaping makes at most six times as long.
+  constexpr u64 kDocumentBytes = 1024;
+  constexpr u64 kItemBytes = 2048;
+  constexpr u64 kEscapedBytes = 6;
+  u64 bound = kDocumentBytes;
+  std::vector<const CSwfItem*> pending{root_item};
+  while (!pending.empty()) {
+    const CSwfItem* item = pending.back();
+    pending.pop_back();
+    const u64 texts = item->GetSwfFile().GetString().size() + item->GetWindowMask().GetString().size() +
+                      item->GetWindowName().size() + item->GetWindowTitle().size();
+    bound += kItemBytes + kEscapedBytes * texts;
+    for (int i = 0; i < item->GetSubItemCount(); ++i) pending.push_back(item->GetSubItem(i));
+  }
+  return bound;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,9 @@
 
 // How many leading bytes of a movie its check covers.
 constexpr u32 kSwfStampBytes = 1024;
+// The movie's size in its check (d5) is one word: no document is written
+// for a movie longer than it holds.
+constexpr u64 kMaxSettingsMovieLength = 0xFFFFFFFFu;
 
 // The one random source of the movie checks: words from 0 to 2147483647.
 // Seeded from the clock on first use unless a seed was given.

@@ -281,6 +281,11 @@ void CSwfItem::GetNamedFiles(std::vector<const CPathName*>& files, bool withMask
   for (const CSwfItem* item : sub_items) item->GetNamedFiles(files, withMasks);
 }
 
+void CSwfItem::GetMovies(std::vector<const CPathName*>& movies) const {
+  if (!swf.IsEmpty()) movies.push_back(&swf);
+  for (const CSwfItem* item : sub_items) item->GetMovies(movies);
+}
+
 void CSwfItem::GetWindowTexts(std::vector<const CHeldText*>& texts, std::vector<const CPathName*>& pictures) const {
   texts.push_back(&window_name);
   texts.push_back(&window_title);

@@ -124,6 +124,9 @@ class CSwfItem {
   // The files of the item and of its sub-items: movies, extra files and,
   // with `withMasks`, window pictures.
   void GetNamedFiles(std::vector<const CPathName*>& files, bool withMasks) const;
+  // The movie of this item and of every sub-item, depth first (items without
+  // a movie give none).
+  void GetMovies(std::vector<const CPathName*>& movies) const;
   // The names of the item and of its sub-items that the players' settings
   // document holds: window names and titles in `texts`, and the window
   // pictures, which it names, in `pictures`.

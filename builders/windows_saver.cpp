@@ -2,6 +2,7 @@
 // a packed data archive behind it (saver_archive.h).
 #include "builders/build_messages.h"
 #include "builders/data_archive.h"
+#include "builders/output_sizes.h"
 #include "builders/saver_archive.h"
 #include "builders/saver_builder.h"
 #include "builders/saver_data_list.h"
@@ -49,6 +50,24 @@ bool CSaverBuilder::CheckWindowsFiles(CSaverDataList& list) {
   if (!list.GetWinOutputPath(output)) output = CPathName(list.GetWinFileName());
   CSaverArchive archive(list, kSettingsName);
   return archive.CheckSources(output) || ReportProblem(archive.GetProblem());
+}
+
+bool CSaverBuilder::CheckWinInstallerSize(CSaverDataList& list) {
+  const CPathName engine =
+      ChildPath(ChildPath(folders.GetFolder(CBuildFolders::kWinEngineFolder), kEngineFolderName), kEngineName);
+  u64 engineLength = 0;
+  if (!GetFileLength(engine, engineLength)) return true;
+  COutputFileProblem problem;
+  u64 records = 0;
+  const std::string& saver = list.GetWinFileName();
+  if (!outputsize::CheckArchiveRecords(ItemSources(list.GetRootItem(), false), COutputRules{true, false}, saver,
+                                       problem, &records))
+    return ReportProblem(problem);
+  const CSaverArchive archive(list, kSettingsName);
+  return outputsize::CheckInstalledLength(archive.OutputLengthBound(engineLength, records), saver,
+                                          list.GetWinInstallerFileName(), kSaverTooLargeForInstallerMessage,
+                                          problem) ||
+         ReportProblem(problem);
 }
 
 bool CSaverBuilder::AddMovieFilesToArchive(CDataArchiveWriter& writer) {

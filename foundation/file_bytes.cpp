@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 
@@ -16,12 +17,36 @@ bool IsRegularFile(const CPathName& path) {
   return !absolute.empty() && stat(plat::ToHostPath(absolute).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit) {
+bool GetFileLength(const CPathName& path, u64& length) {
+  const std::string absolute = path.GetAbsolutePath(0);
+  struct stat info;
+  if (absolute.empty() || stat(plat::ToHostPath(absolute).c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    return false;
+  length = u64(info.st_size);
+  return true;
+}
+
+bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit, bool* tooLarge) {
   bytes.clear();
+  if (tooLarge) *tooLarge = false;
   const std::string absolute = path.GetAbsolutePath(0);
   if (absolute.empty()) return false;
   const size_t maxBytes = limit < u64(SIZE_MAX) ? size_t(limit) : SIZE_MAX;
-  return plat::ReadRegularFile(plat::ToHostPath(absolute), maxBytes, &bytes, nullptr);
+  int error = 0;
+  const bool read = plat::ReadRegularFile(plat::ToHostPath(absolute), maxBytes, &bytes, &error);
+  if (tooLarge) *tooLarge = error == EFBIG;
+  return read;
+}
+
+bool ReadFileInPieces(const CPathName& path, u64 limit, const std::function<bool(const u8*, size_t)>& take,
+                      bool* tooLarge) {
+  if (tooLarge) *tooLarge = false;
+  const std::string absolute = path.GetAbsolutePath(0);
+  if (absolute.empty()) return false;
+  int error = 0;
+  const bool read = plat::ReadRegularFileInPieces(plat::ToHostPath(absolute), limit, take, &error);
+  if (tooLarge) *tooLarge = error == EFBIG;
+  return read;
 }
 
 bool WriteWholeFile(const CPathName& path, const void* data, size_t n, bool replace) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "platform/mac_types.h"
@@ -12,10 +13,24 @@ class CPathName;
 // opening a pipe would wait for a writer.
 [[nodiscard]] bool IsRegularFile(const CPathName& path);
 
+// The length of the regular file that `path` leads to (links followed);
+// false when it leads to none.
+[[nodiscard]] bool GetFileLength(const CPathName& path, u64& length);
+
 // Reads the whole regular file (no folder, device or pipe) into `bytes`;
-// false when it cannot be opened or read, or is larger than `limit` bytes.
-// `bytes` is left empty on failure.
-[[nodiscard]] bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit = 0xFFFFFFFFu);
+// false when it cannot be opened or read, or is larger than `limit` bytes
+// (`*tooLarge` is then set, and nothing is read). `bytes` is left empty on
+// failure.
+[[nodiscard]] bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit = 0xFFFFFFFFu,
+                                 bool* tooLarge = nullptr);
+
+// Reads the same file in pieces, each handed to `take` in order (which
+// returns false to stop the read), so that a file of any length is read in
+// little memory. False when it cannot be opened or read, is larger than
+// `limit` bytes (`*tooLarge` is then set, and nothing is read), or `take`
+// stopped.
+[[nodiscard]] bool ReadFileInPieces(const CPathName& path, u64 limit,
+                                    const std::function<bool(const u8*, size_t)>& take, bool* tooLarge = nullptr);
 
 // Creates the file (no type or creator; an existing file is replaced only
 // with `replace`, a folder never) and writes n bytes to it; false when it

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -28,38 +30,58 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-template <typename Bytes>
-[[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError) {
-  int error = 0;
+// Opens a regular file of at most `maxBytes` bytes for reading: its
+// descriptor and length, or -1 with errno in `*error`.
+int OpenRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* length, int* error) {
   // Non-blocking, so that a FIFO in place of the file cannot stall the open.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   struct stat info;
+  *error = 0;
   if (fd < 0 || fstat(fd, &info) != 0) {
-    error = errno;
+    *error = errno;
   } else if (S_ISDIR(info.st_mode)) {
-    error = EISDIR;
+    *error = EISDIR;
   } else if (!S_ISREG(info.st_mode)) {
-    error = EINVAL;
+    *error = EINVAL;
   } else if (uint64_t(info.st_size) > maxBytes) {
-    error = EFBIG;
-  } else {
-    Bytes bytes;
-    bytes.resize(size_t(info.st_size));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        error = errno;
-        break;
-      }
-      if (n == 0) break;  // the file shrank while being read
-      done += size_t(n);
-    }
-    bytes.resize(done);
-    if (!error) out->swap(bytes);
+    *error = EFBIG;
   }
-  if (fd >= 0) close(fd);
+  if (*error != 0) {
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  *length = uint64_t(info.st_size);
+  return fd;
+}
+
+// Reads up to `count` bytes at `out`, as far as the file goes; the bytes
+// read, or -1 with errno set.
+ssize_t ReadFully(int fd, UInt8* out, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = read(fd, out + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;  // the file shrank while being read
+    done += size_t(n);
+  }
+  return ssize_t(done);
+}
+
+template <typename Bytes>
+[[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError) {
+  int error = 0;
+  uint64_t length = 0;
+  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error);
+  if (fd >= 0) {
+    Bytes bytes;
+    bytes.resize(size_t(length));
+    const ssize_t done = ReadFully(fd, reinterpret_cast<UInt8*>(bytes.data()), bytes.size());
+    if (done < 0) error = errno;
+    bytes.resize(done < 0 ? 0 : size_t(done));
+    if (!error) out->swap(bytes);
+    close(fd);
+  }
   if (fileError) *fileError = error;
   return error == 0;
 }
@@ -98,6 +120,48 @@ bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* 
 bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::vector<UInt8>* out,
                      int* fileError) {
   return ReadRegularFileInto(hostPath, maxBytes, out, fileError);
+}
+
+bool ReadRegularFileInPieces(const std::string& hostPath, uint64_t maxBytes,
+                             const std::function<bool(const UInt8*, size_t)>& take, int* fileError) {
+  int error = 0;
+  uint64_t length = 0;
+  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error);
+  if (fd >= 0) {
+    std::vector<UInt8> piece(size_t(std::min<uint64_t>(length, kFilePieceBytes)));
+    // A hole of a sparse file reads as zeros, which are handed on without
+    // being read; without a way to find holes the file is read throughout.
+    const std::vector<UInt8> zeros(piece.size());
+    uint64_t at = 0;
+    while (at < length && error == 0) {
+      const off_t data = lseek(fd, off_t(at), SEEK_DATA);
+      const uint64_t holeEnd = data >= 0 ? std::min<uint64_t>(uint64_t(data), length) : errno == ENXIO ? length : at;
+      for (; at < holeEnd && error == 0; at += std::min<uint64_t>(holeEnd - at, zeros.size()))
+        if (!take(zeros.data(), size_t(std::min<uint64_t>(holeEnd - at, zeros.size())))) error = ECANCELED;
+      if (at >= length || error != 0) break;
+      const off_t hole = lseek(fd, off_t(at), SEEK_HOLE);
+      const uint64_t dataEnd = hole > off_t(at) ? std::min<uint64_t>(uint64_t(hole), length) : length;
+      if (lseek(fd, off_t(at), SEEK_SET) < 0) {
+        error = errno;
+        break;
+      }
+      bool shrank = false;
+      while (at < dataEnd && error == 0) {
+        const ssize_t got = ReadFully(fd, piece.data(), size_t(std::min<uint64_t>(dataEnd - at, piece.size())));
+        if (got < 0) error = errno;
+        if (got <= 0) {  // an error, or the file shrank while being read
+          shrank = true;
+          break;
+        }
+        if (!take(piece.data(), size_t(got))) error = ECANCELED;
+        at += uint64_t(got);
+      }
+      if (shrank) break;
+    }
+    close(fd);
+  }
+  if (fileError) *fileError = error;
+  return error == 0;
 }
 
 std::string RelativeHostPath(const std::string& fromFolder, const std::string& to) {

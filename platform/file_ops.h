@@ -10,6 +10,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,14 @@ ItemKind GetItemKind(const std::string& hostPath);
 [[nodiscard]] bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out, int* fileError);
 [[nodiscard]] bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::vector<UInt8>* out,
                      int* fileError);
+// The same read in pieces of at most kFilePieceBytes, each handed to `take`
+// in order, so that a file of any length is read in little memory (the
+// holes of a sparse file are handed on as zeros without being read). False,
+// as ReadRegularFile is, before anything is read; with ECANCELED when
+// `take` returned false, which ends the read.
+constexpr size_t kFilePieceBytes = size_t(1) << 20;
+[[nodiscard]] bool ReadRegularFileInPieces(const std::string& hostPath, uint64_t maxBytes,
+                                           const std::function<bool(const UInt8*, size_t)>& take, int* fileError);
 
 // The relative path that leads from the folder `fromFolder` to `to`; both
 // are canonical absolute paths ("b", "../c/d", "." for the folder itself).

@@ -57,6 +57,7 @@ constexpr FourCharCode FourCC(const char (&code)[5]) {
 // Result codes. Names follow the classic Mac OS values that callers test for.
 enum : OSErr {
   noErr = 0,
+  fsDataTooBigErr = -26,  // a file too large for the format or the system that holds it
   ioErr = -36,
   eofErr = -39,
   tmfoErr = -42,

@@ -1,5 +1,6 @@
 #include "tests/app/app_fixtures.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -206,6 +207,39 @@ ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& argu
   std::string path(self, size_t(length));
   path = path.substr(0, path.rfind('/')) + "/../tools/" + tool;
   return RunProgramFile(path, arguments, root, {});
+}
+
+std::map<std::string, std::vector<uint8_t>> FolderTree(const std::string& folder, bool readFiles) {
+  std::map<std::string, std::vector<uint8_t>> contents;
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return contents;
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(listing))
+    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+  closedir(listing);
+  for (const std::string& name : names) {
+    struct stat info;
+    if (lstat((folder + name).c_str(), &info) != 0) continue;
+    if (S_ISDIR(info.st_mode)) {
+      const std::string inside = name + "/";
+      contents[inside] = {};
+      for (auto& [path, bytes] : FolderTree(folder + inside, readFiles)) contents[inside + path] = bytes;
+    } else {
+      contents[name] = readFiles ? gbtest::ReadFile(folder + name) : std::vector<uint8_t>();
+    }
+  }
+  return contents;
+}
+
+bool WriteBuildPreferences(const std::string& root, bool ask) {
+  mkdir((root + "config").c_str(), 0755);
+  return gbtest::WriteFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist",
+                           "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<plist version=\"1.0\">\n<dict>\n"
+                           "\t<key>always_overwrite</key>\n\t<" + std::string(ask ? "false" : "true") +
+                               "/>\n"
+                               "\t<key>check_software_updates</key>\n\t<false/>\n"
+                               "</dict>\n</plist>\n");
 }
 
 }  // namespace apptest

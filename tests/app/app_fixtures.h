@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,5 +72,15 @@ ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, cons
                                  const std::map<std::string, std::string>& extra, std::chrono::microseconds after);
 // The same for a tool of the build tree (tools/), by its name.
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root);
+
+// Everything below a folder (host path ending in "/"): path to contents,
+// "/" ending a folder's path; with `readFiles` false the files' contents
+// are left empty (nothing is opened).
+std::map<std::string, std::vector<uint8_t>> FolderTree(const std::string& folder, bool readFiles = true);
+
+// Writes the preferences of a program run in `root` (see RunProgram): the
+// application replaces outputs without asking (`ask` false) or asks first,
+// and checks for no update.
+bool WriteBuildPreferences(const std::string& root, bool ask);
 
 }  // namespace apptest

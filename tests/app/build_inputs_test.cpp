@@ -4,46 +4,18 @@
 // asking, and before it asks whether to replace one), gb_build_project,
 // and gb_build_legacy for the first generation. Nothing is built and the
 // input keeps its bytes.
-#include <dirent.h>
-#include <sys/stat.h>
-
-#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/app_version.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-// Everything below a folder (host path ending in "/"): path to contents
-// ("/" ends a folder's path).
-std::map<std::string, Bytes> Contents(const std::string& folder, const std::string& prefix = "") {
-  std::map<std::string, Bytes> contents;
-  DIR* listing = opendir(folder.c_str());
-  if (!listing) return contents;
-  std::vector<std::string> names;
-  while (const dirent* entry = readdir(listing))
-    if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-  closedir(listing);
-  for (const std::string& name : names) {
-    struct stat info;
-    if (lstat((folder + name).c_str(), &info) != 0) continue;
-    if (S_ISDIR(info.st_mode)) {
-      contents[prefix + name + "/"] = {};
-      for (auto& [path, bytes] : Contents(folder + name + "/", prefix + name + "/")) contents[path] = bytes;
-    } else {
-      contents[prefix + name] = gbtest::ReadFile(folder + name);
-    }
-  }
-  return contents;
-}
 
 // The demo project with its outputs in its own folder, the Windows saver
 // named `windowsSaver`.
@@ -69,19 +41,6 @@ std::string ReplaceRefusal(const std::string& output, const std::string& input) 
   return text;
 }
 
-// Preferences under which the application replaces outputs without asking
-// (`ask` false) or asks first.
-void WritePreferences(const std::string& root, bool ask) {
-  ASSERT_EQ(mkdir((root + "config").c_str(), 0755), 0);
-  ASSERT_TRUE(gbtest::WriteFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist",
-                                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                "<plist version=\"1.0\">\n<dict>\n"
-                                "\t<key>always_overwrite</key>\n\t<" + std::string(ask ? "false" : "true") +
-                                    "/>\n"
-                                "\t<key>check_software_updates</key>\n\t<false/>\n"
-                                "</dict>\n</plist>\n"));
-}
-
 TEST(BuildInputs, AnOutputInThePlaceOfAnInputIsRefusedByEveryProgram) {
   const struct {
     const char* what;
@@ -100,13 +59,13 @@ TEST(BuildInputs, AnOutputInThePlaceOfAnInputIsRefusedByEveryProgram) {
       const std::string trace = std::string(program.what) + ", " + c.what;
       const std::string demo = apptest::CopyDemo(std::string("inputs-") + program.what + "-" + c.what);
       const std::string root = gbtest::MakeTempFolder(std::string("inputs-home-") + program.what + "-" + c.what);
-      ASSERT_NO_FATAL_FAILURE(WritePreferences(root, program.ask));
+      ASSERT_TRUE(apptest::WriteBuildPreferences(root, program.ask));
       const std::string original = gbtest::ReadTextFile(demo + "Demo.gmx");
       std::string project;
       ASSERT_NO_FATAL_FAILURE(project = OutputsBesideTheProject(original, demo, c.input));
       ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
       const Bytes input = gbtest::ReadFile(demo + c.input);
-      const std::map<std::string, Bytes> before = Contents(demo);
+      const std::map<std::string, Bytes> before = apptest::FolderTree(demo);
 
       const apptest::ProgramRun run = program.tool[0] ? apptest::RunTool(program.tool, {demo + "Demo.gmx"}, root)
                                                       : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
@@ -116,7 +75,7 @@ TEST(BuildInputs, AnOutputInThePlaceOfAnInputIsRefusedByEveryProgram) {
       // Nobody is asked whether to replace what the build refuses to.
       EXPECT_EQ(run.err.find("replace: "), std::string::npos) << trace << "\n" << run.err;
       EXPECT_EQ(gbtest::ReadFile(demo + c.input), input) << trace;
-      EXPECT_TRUE(Contents(demo) == before) << trace;
+      EXPECT_TRUE(apptest::FolderTree(demo) == before) << trace;
     }
   }
 }
@@ -142,13 +101,13 @@ TEST(BuildInputs, AFirstGenerationOutputInThePlaceOfAnInputIsRefused) {
     if (c.extra[0]) element += std::string("<path src=\"") + demo + c.extra + "\" />\n";
     element += "</more_files>\n</screen_saver>\n";
     ASSERT_TRUE(gbtest::WriteFile(demo + c.file, element));
-    const std::map<std::string, Bytes> before = Contents(demo);
+    const std::map<std::string, Bytes> before = apptest::FolderTree(demo);
 
     const apptest::ProgramRun run = apptest::RunTool("gb_build_legacy", {demo + c.file, demo}, root);
     EXPECT_EQ(run.status, 1) << c.what << "\n" << run.out << run.err;
     EXPECT_NE(run.err.find(ReplaceRefusal(demo + "Demo.scr", demo + "Demo.scr")), std::string::npos)
         << c.what << "\n" << run.err;
-    EXPECT_TRUE(Contents(demo) == before) << c.what;
+    EXPECT_TRUE(apptest::FolderTree(demo) == before) << c.what;
   }
 }
 

@@ -481,6 +481,44 @@ TEST_F(ProjectorBuild, NamesAProjectorCannotHoldAreRefusedBeforeAnythingIsBuilt)
   }
 }
 
+// What a projector cannot hold of a file is refused before any projector is
+// built, naming the file: a folder whose files together make more than its
+// folder record's size word counts (each file's record fits its own), and a
+// movie longer than the settings document's check gives the size of. The
+// files are sparse.
+TEST_F(ProjectorBuild, FilesTooLargeForAProjectorAreRefusedBeforeAnythingIsBuilt) {
+  const u64 part = u64(5) << 29;  // 2.5 GiB
+  const struct {
+    const char* what;
+    bool windows;
+    const char* file;    // below the project folder
+    const char* output;  // the output it is too large for, and what that holds of it
+    const char* limit;
+  } cases[] = {
+      {"a folder of 5 GiB, Windows projector", true, "Box", "Reef.exe", "4294967288"},
+      {"a movie of 4 GiB", false, "fish.swf", "Reef.app", "4294967295"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    SCOPED_TRACE(c.what);
+    if (c.windows) {
+      for (const char* name : {"Box/one.bin", "Box/two.bin"}) {
+        Put(projectFolder + name, "");
+        ASSERT_TRUE(gbtest::WriteSparseFile(projectFolder + name, part));
+      }
+    } else {
+      ASSERT_TRUE(gbtest::WriteSparseFile(moviePath, u64(4) << 30, gbtest::ReadFile(moviePath)));
+    }
+    ReadProject(std::string("output_macuniversal=\"true\" output_win=\"") + (c.windows ? "true" : "false") + "\"", "",
+                c.windows ? "<more_files>\n<path src=\"" + projectFolder + "Box/\" />\n</more_files>\n" : "");
+    EXPECT_FALSE(Build());
+    EXPECT_EQ(LastText(), "\"" + projectFolder + c.file + "\" is too large for \"" + c.output +
+                              "\", which can hold at most " + c.limit + " bytes of it.");
+    EXPECT_TRUE(FolderEntries(outputFolder).empty());
+    EXPECT_TRUE(FolderEntries(workFolder).empty());
+  }
+}
+
 // The file's bytes, its count and the type, as the end of an archive
 // record; nothing at all when the file cannot be read or the stream
 // does not take it.

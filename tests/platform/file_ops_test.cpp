@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/finder_info.h"
@@ -125,7 +128,75 @@ TEST(FileOps, ReadsWholeRegularFilesOnly) {
     EXPECT_EQ(text, c.bytes) << c.name;
     EXPECT_EQ(plat::ReadRegularFile(folder + c.name, c.limit, &bytes, nullptr), c.error == 0) << c.name;
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.name;
+    // Read in pieces, the same bytes come out, or the same refusal before any.
+    std::string pieces;
+    error = -1;
+    EXPECT_EQ(plat::ReadRegularFileInPieces(
+                  folder + c.name, c.limit,
+                  [&pieces](const UInt8* piece, size_t count) {
+                    pieces.append(reinterpret_cast<const char*>(piece), count);
+                    return true;
+                  },
+                  &error),
+              c.error == 0)
+        << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    EXPECT_EQ(pieces, c.error == 0 ? std::string(c.bytes) : std::string()) << c.name;
   }
+}
+
+TEST(FileOps, ReadsFilesInPiecesWithTheirHolesAsZeros) {
+  // Data and holes in every order, pieces of every size around them, and
+  // files of no holes: the pieces together are the file's bytes.
+  const std::string folder = gbtest::MakeTempFolder("pieces");
+  const size_t piece = plat::kFilePieceBytes;
+  const struct {
+    const char* name;
+    std::vector<std::pair<size_t, size_t>> data;  // offset and length of each written part
+    size_t length;
+  } files[] = {
+      {"plain", {{0, piece * 2 + 5}}, piece * 2 + 5},
+      {"hole first", {{piece * 3, 10}}, piece * 3 + 10},
+      {"hole last", {{0, 7}}, piece * 4 + 3},
+      {"data between holes", {{piece + 1, piece + 9}, {piece * 5, 1}}, piece * 7},
+      {"all hole", {}, piece * 2 + 1},
+  };
+  for (const auto& file : files) {
+    const std::string path = folder + file.name;
+    std::string expected(file.length, '\0');
+    ASSERT_TRUE(gbtest::WriteFile(path, ""));
+    FILE* out = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(out, nullptr);
+    for (const auto& [offset, length] : file.data) {
+      for (size_t i = 0; i < length; ++i) expected[offset + i] = char('a' + (offset + i) % 26);
+      ASSERT_EQ(fseeko(out, off_t(offset), SEEK_SET), 0);
+      ASSERT_EQ(std::fwrite(expected.data() + offset, 1, length, out), length);
+    }
+    std::fclose(out);
+    ASSERT_EQ(truncate(path.c_str(), off_t(file.length)), 0);
+    std::string read;
+    size_t largest = 0;
+    int error = -1;
+    EXPECT_TRUE(plat::ReadRegularFileInPieces(
+        path, file.length,
+        [&](const UInt8* bytes, size_t count) {
+          largest = std::max(largest, count);
+          read.append(reinterpret_cast<const char*>(bytes), count);
+          return true;
+        },
+        &error))
+        << file.name;
+    EXPECT_EQ(error, 0) << file.name;
+    EXPECT_TRUE(read == expected) << file.name;
+    EXPECT_LE(largest, piece) << file.name;
+  }
+  // A taker that stops ends the read.
+  int pieces = 0;
+  int error = 0;
+  EXPECT_FALSE(plat::ReadRegularFileInPieces(
+      folder + "plain", piece * 3, [&pieces](const UInt8*, size_t) { return ++pieces < 2; }, &error));
+  EXPECT_EQ(pieces, 2);
+  EXPECT_EQ(error, ECANCELED);
 }
 
 TEST(FileOps, ItemsSetAsideTakeTheNextFreeNameWithTheirSidecar) {

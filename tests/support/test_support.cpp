@@ -60,6 +60,10 @@ bool FileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector<uint8_t>& head) {
+  return WriteFile(path, head) && truncate(path.c_str(), off_t(length)) == 0;
+}
+
 std::string SourceFolder() { return plat::WithTrailingSlash(GB_SOURCE_DIR); }
 
 std::string SharedFolder() {

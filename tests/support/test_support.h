@@ -25,6 +25,10 @@ bool WriteFile(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::string ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Makes the file `path` `length` bytes long, `head` and then a hole, so that
+// it takes no room on disk and reads as zeros past `head`; false when it
+// cannot be made.
+bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector<uint8_t>& head = {});
 
 // The project's source folder, and the shared reference data beside it
 // ("" when that folder is absent: tests that need it skip).

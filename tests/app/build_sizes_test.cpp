@@ -1,0 +1,67 @@
+// Every program that builds refuses the demo project when an extra file is
+// larger than its outputs hold (4 GiB and 100 bytes, sparse): the
+// application's Build (replacing outputs without asking, and before it asks
+// whether to replace one), gb_build_project, and gb_build_legacy for the
+// first generation. The refusal names the user's file and says it is too
+// large; no output and no staging folder is made.
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/app_fixtures.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+// The paths of everything below a folder, read without opening a file.
+std::set<std::string> Names(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& [path, bytes] : apptest::FolderTree(folder, false)) names.insert(path);
+  return names;
+}
+
+TEST(BuildSizes, AnExtraFileTooLargeForTheOutputsIsRefusedByEveryProgramBeforeAnythingIsMade) {
+  const struct {
+    const char* what;
+    const char* tool;  // "" for the application
+    bool ask;          // whether the application asks before it replaces an output
+    const char* installer;  // the installer the file is too large for
+  } programs[] = {{"glimmerbox --build", "", false, "Install_Demo.app"},
+                  {"glimmerbox --build, asking first", "", true, "Install_Demo.app"},
+                  {"gb_build_project", "gb_build_project", false, "Install_Demo.app"},
+                  {"gb_build_legacy", "gb_build_legacy", false, "InstallDemo.app"}};
+  for (const auto& program : programs) {
+    SCOPED_TRACE(program.what);
+    const std::string demo = apptest::CopyDemo(std::string("sizes-") + program.what);
+    const std::string root = gbtest::MakeTempFolder(std::string("sizes-home-") + program.what);
+    ASSERT_TRUE(apptest::WriteBuildPreferences(root, program.ask));
+    ASSERT_TRUE(gbtest::WriteSparseFile(demo + "Credits.txt", (u64(4) << 30) + 100));
+    std::vector<std::string> arguments{demo + "Demo.gmx"};
+    if (std::string(program.tool) == "gb_build_legacy") {
+      // The first generation's project of the same movie and extra file.
+      std::string element = "<screen_saver swf=\"" + demo;
+      element += "Demo.swf\" name=\"Demo\" installer_prefix=\"Install\" installer_suffix=\"\" >\n<more_files>\n";
+      element += "<path src=\"" + demo + "Credits.txt\" />\n</more_files>\n</screen_saver>\n";
+      ASSERT_TRUE(gbtest::WriteFile(demo + "legacy.xml", element));
+      gbtest::MakeTempFolder(demo.substr(gbtest::TestRoot().size()) + "output");
+      arguments = {demo + "legacy.xml", demo + "output/"};
+    }
+    const std::set<std::string> before = Names(demo);
+
+    const apptest::ProgramRun run = program.tool[0] ? apptest::RunTool(program.tool, arguments, root)
+                                                    : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    const std::string refusal = "\"" + demo + "Credits.txt\" is too large for \"" + program.installer +
+                                "\", which can hold at most 1073741824 bytes of it.";
+    EXPECT_NE((run.out + run.err).find(refusal), std::string::npos) << run.out << run.err;
+    // Nobody is asked whether to replace what the build refuses to make.
+    EXPECT_EQ(run.err.find("replace: "), std::string::npos) << run.err;
+    EXPECT_EQ(Names(demo), before);
+    for (const std::string& name : Names(root + "tmp/"))
+      EXPECT_EQ(name.find("_build"), std::string::npos) << name;
+  }
+}
+
+}  // namespace
