@@ -120,14 +120,6 @@ void ShowUnheldName(const std::string& hostName, std::string& shown, std::string
   return Refuse(problem, missing ? kFileMissingMessage : kCannotReadMessage, shown);
 }
 
-// The host form of a path (without the separator a folder path ends in);
-// empty when it has none.
-std::string HostPathOf(const CPathName& path) {
-  std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
 // Where a host path's item lies: its folder followed to where it leads,
 // then its own name (itself not followed). The path as it stands when its
 // folder cannot be found.
@@ -217,6 +209,12 @@ std::vector<CPathName> LinksBelow(const std::vector<const CPathName*>& inputs) {
 }
 
 }  // namespace
+
+std::string HostPathOf(const CPathName& path) {
+  std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
 
 std::string FormatProblem(const COutputFileProblem& problem) {
   return FormatBuildMessage(problem.message, problem.a, problem.b, problem.c);

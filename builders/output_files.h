@@ -121,6 +121,9 @@ CPathName FollowLinks(const CPathName& path);
 
 // The path as the user knows it, for messages.
 std::string ShownPath(const CPathName& path);
+// The host form of a path (without the separator a folder path ends in);
+// empty when it has none.
+std::string HostPathOf(const CPathName& path);
 
 // How deep folders may nest inside an extra folder: as deep as a folder
 // record of the packed archives nests (kMaxArchiveFolderDepth), the least

@@ -19,19 +19,9 @@ namespace {
 // folder ("_xxswfxx__.bin", "_xxswfxx__0.bin" ...).
 const char kMovieExpansionPrefix[] = "_xxswfxx__";
 
-}  // namespace
-
-namespace {
-
 // How many names a step tries before it gives up (each is new; one that is
 // taken belongs to nobody of this process).
 constexpr int kMaxNameAttempts = 100;
-
-std::string HostPathOf(const CPathName& path) {
-  CPathName trimmed(path.GetAbsolutePath(0));
-  trimmed.RemoveTrailingSeparator();
-  return plat::ToHostPath(trimmed.GetString());
-}
 
 // The application's work subfolder; empty when it cannot be named.
 CPathName WorkSubfolder() {
