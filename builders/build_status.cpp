@@ -49,6 +49,7 @@ void CBuildStatus::Say(const std::string& text, const std::string* hostText) {
   // The text is in the log either way; a status text that refuses it only
   // shows the one before.
   if (sink) static_cast<void>(sink->SetText(text.c_str(), hostLog.back(), true));
+  if (listener) listener(hostLog.back());
 }
 
 void CBuildStatus::Note(int messageNumber, const std::string& a, const std::string& b) {

@@ -4,7 +4,9 @@
 // host log, the same texts as the terminal shows them (UTF-8).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CStaticText;
@@ -30,8 +32,16 @@ bool RefuseBuild(int messageNumber, const std::string& text, CStringBuffer* mess
 bool RefuseBuild(int messageNumber, const std::string& text, const std::string& other, CStringBuffer* message,
                  std::string* hostMessage);
 
+// Receives each status text of a build as the terminal shows it (UTF-8),
+// the moment it is said: a tool prints the texts as the build goes, so
+// that a build waiting for another says so while it waits.
+using BuildStatusListener = std::function<void(const std::string& hostText)>;
+
 class CBuildStatus {
  public:
+  // Every text said from now on also goes to `listener` (empty: none).
+  void SetListener(BuildStatusListener newListener) { listener = std::move(newListener); }
+
   // Starts a run: texts go to `sink` (null: only into the log), the log is
   // emptied.
   void Begin(CStaticText* sink);
@@ -58,6 +68,7 @@ class CBuildStatus {
 
  private:
   CStaticText* sink = nullptr;
+  BuildStatusListener listener;
   std::vector<std::string> log;
   std::vector<std::string> hostLog;
   bool failed = false;

@@ -107,6 +107,8 @@ class CProjectorBuilder {
   const std::vector<std::string>& GetStatusLog() const { return progress.GetLog(); }
   // The same texts as the terminal shows them (UTF-8).
   const std::vector<std::string>& GetHostStatusLog() const { return progress.GetHostLog(); }
+  // Every status text from now on also goes to `listener` as it is said.
+  void SetStatusListener(BuildStatusListener listener) { progress.SetListener(std::move(listener)); }
 
  private:
   // The output path of an architecture; false, reported, when it has none.

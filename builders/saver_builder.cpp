@@ -95,6 +95,7 @@ void CSaverBuilder::Show(const std::string& text, const std::string* hostText) {
   // The text is in the log either way; a status text that refuses it only
   // shows the one before.
   if (statusText) static_cast<void>(statusText->SetText(text.c_str(), hostStatusLog.back(), true));
+  if (statusListener) statusListener(hostStatusLog.back());
 }
 
 void CSaverBuilder::Note(int messageNumber, const std::string& a, const std::string& b) {

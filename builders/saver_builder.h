@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "builders/build_folders.h"
+#include "builders/build_status.h"
 #include "builders/output_files.h"
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
@@ -123,6 +124,8 @@ class CSaverBuilder {
   // The same texts as the terminal shows them (UTF-8): a refusal of a name
   // that Mac Roman cannot hold names it as the project file wrote it.
   const std::vector<std::string>& GetHostStatusLog() const { return hostStatusLog; }
+  // Every status text from now on also goes to `listener` as it is said.
+  void SetStatusListener(BuildStatusListener listener) { statusListener = std::move(listener); }
 
  protected:
   using CNamedSource = ::CNamedSource;
@@ -171,6 +174,7 @@ class CSaverBuilder {
   std::string uniqueSaverName;
   std::vector<std::string> statusLog;
   std::vector<std::string> hostStatusLog;
+  BuildStatusListener statusListener;
   std::vector<std::string> notes;
 };
 

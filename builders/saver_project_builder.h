@@ -114,6 +114,8 @@ class CSaverProjectBuilder {
   // The same texts as the terminal shows them (UTF-8): a refusal of a name
   // that Mac Roman cannot hold names it as the project file wrote it.
   const std::vector<std::string>& GetHostStatusLog() const { return progress.GetHostLog(); }
+  // Every status text from now on also goes to `listener` as it is said.
+  void SetStatusListener(BuildStatusListener listener) { progress.SetListener(std::move(listener)); }
 
  private:
   [[nodiscard]] bool BuildSaverBundle(const CPathName& saverPath, bool overwrite);

@@ -13,7 +13,9 @@
 // projector project the outputs it selects, into its own output folder.
 // Outputs that exist already are replaced. The templates are those in the
 // application bundle's "ss_data": "ss/u" and "ssin/u" for the saver and its
-// installer, "fp" for the projectors. Every progress text is printed.
+// installer, "fp" for the projectors. Every progress text is printed on
+// standard output as it is said, the reason of a failure once more on
+// standard error.
 // Exit status 0 when everything was built, 1 when a build failed, 2 when
 // the project or the templates cannot be read.
 #include <unistd.h>
@@ -34,9 +36,18 @@
 
 namespace {
 
-// Texts as the terminal shows them (UTF-8), one a line.
-void SayAll(std::FILE* stream, const std::vector<std::string>& hostTexts) {
-  for (const std::string& text : hostTexts) std::fprintf(stream, "%s\n", text.c_str());
+// A status text as the terminal shows it (UTF-8), printed the moment the
+// build says it: a build that waits for another one says so while it waits.
+void SayNow(const std::string& hostText) {
+  std::printf("%s\n", hostText.c_str());
+  std::fflush(stdout);
+}
+
+// The reason of a failed step, the last text it said, once more on
+// standard error.
+bool Failed(const std::vector<std::string>& hostTexts) {
+  if (!hostTexts.empty()) std::fprintf(stderr, "%s\n", hostTexts.back().c_str());
+  return false;
 }
 
 // The elements of the project file that the tool builds, in document order.
@@ -86,7 +97,7 @@ bool BuildSaverProject(const CXmlNode& element, const CPathName& file, const CPa
   CStringBuffer refusal;
   std::string hostRefusal;
   if (!project.ValidateOutputNames(&refusal, &hostRefusal)) {
-    SayAll(stderr, {hostRefusal});
+    std::fprintf(stderr, "%s\n", hostRefusal.c_str());
     return false;
   }
   CPathName saver(nullptr);
@@ -94,23 +105,15 @@ bool BuildSaverProject(const CXmlNode& element, const CPathName& file, const CPa
   if (!project.GetSaverPath(saver) || !project.GetInstallerAppPath(installer)) return false;
 
   CSaverProjectBuilder builder(project);
+  builder.SetStatusListener(SayNow);
   CSaverProjectBuilder::BuildRequest request;
   request.overwrite = true;
   // The Windows saver comes last: what it cannot hold is refused before
   // the Mac outputs are built.
-  if (!builder.CheckWindowsSaver(request)) {
-    SayAll(stderr, builder.GetHostStatusLog());
-    return false;
-  }
-  bool built = builder.BuildSaver(saver, request);
-  SayAll(built ? stdout : stderr, builder.GetHostStatusLog());
-  if (!built) return false;
-  built = builder.BuildInstaller(installer, request);
-  SayAll(built ? stdout : stderr, builder.GetHostStatusLog());
-  if (!built) return false;
-  built = builder.BuildWindowsSaver(request);
-  SayAll(built ? stdout : stderr, builder.GetHostStatusLog());
-  return built;
+  if (!builder.CheckWindowsSaver(request) || !builder.BuildSaver(saver, request) ||
+      !builder.BuildInstaller(installer, request) || !builder.BuildWindowsSaver(request))
+    return Failed(builder.GetHostStatusLog());
+  return true;
 }
 
 bool BuildProjectorProject(const CXmlNode& element, const CPathName& file, const CPathName& templates) {
@@ -131,9 +134,8 @@ bool BuildProjectorProject(const CXmlNode& element, const CPathName& file, const
   }
   CProjectorBuilder builder;
   builder.SetTemplateFolder(folder);
-  const bool built = builder.Build(list, 0);
-  SayAll(built ? stdout : stderr, builder.GetHostStatusLog());
-  return built;
+  builder.SetStatusListener(SayNow);
+  return builder.Build(list, 0) || Failed(builder.GetHostStatusLog());
 }
 
 // The path of a command-line argument (a relative one names an item in the

@@ -5,7 +5,9 @@
 // Reads the project's "flash_saver_datalist" element (inside the root
 // element "glimmerbox"), replaces outputs that exist already, builds with
 // the templates in the application bundle's "ss_data" and prints every
-// status text. Exit status 0 when the build succeeded, 1 when it failed, 2
+// status text on standard output as the build says it (a build that waits
+// for another one writing into the same folder says so while it waits),
+// and the reason of a failure once more on standard error. Exit status 0 when the build succeeded, 1 when it failed, 2
 // when the project or the templates cannot be read.
 #include <unistd.h>
 
@@ -106,7 +108,12 @@ int main(int argc, char** argv) {
   folders.SetBaseFolder(templates);
   CSaverBuilder builder;
   builder.SetBuildFolders(folders);
+  builder.SetStatusListener([](const std::string& text) {
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+  });
   const bool built = builder.Build(&list, nullptr);
-  for (const std::string& text : builder.GetHostStatusLog()) std::fprintf(built ? stdout : stderr, "%s\n", text.c_str());
+  if (!built && !builder.GetHostStatusLog().empty())
+    std::fprintf(stderr, "%s\n", builder.GetHostStatusLog().back().c_str());
   return built ? 0 : 1;
 }

@@ -131,6 +131,13 @@ class ToolRun {
     return Wait();
   }
   pid_t Pid() const { return pid_; }
+  bool Running() {
+    if (status_ != kRunning || pid_ <= 0) return false;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
   std::string Output() const { return gbtest::ReadTextFile(log_ + ".out") + gbtest::ReadTextFile(log_ + ".err"); }
 
  private:
@@ -571,6 +578,31 @@ TEST_F(StoppedBuilds, BuildsBesideEachOtherTakeTurnsOrStageApartAndAllSucceed) {
 TEST_F(StoppedBuilds, FirstGenerationBuildsBesideEachOtherTakeTurnsAndAllSucceed) {
   const BuildKind kind = Kind(true, "project", Extras("extra", 4, 400000), Folder("out"));
   RaceBuilds({kind, kind, true}, workFolder_, base_, Rounds(6));
+}
+
+// A build whose output folder another build holds says so on the terminal
+// while it waits, builds nothing meanwhile, and builds once the folder is
+// free.
+TEST_F(StoppedBuilds, ABuildThatWaitsForAnotherSaysSoWhileItWaits) {
+  for (const bool firstGeneration : {false, true}) {
+    SCOPED_TRACE(firstGeneration ? "first generation" : "second generation");
+    const std::string out = Folder(firstGeneration ? "legacy-out" : "out");
+    const BuildKind kind = Kind(firstGeneration, firstGeneration ? "legacy" : "project", Extras("extra", 2, 1000), out);
+    plat::FolderTurn other;
+    ASSERT_EQ(other.Take(out), noErr);
+    ToolRun run(kind.tool, kind.arguments, base_ + (firstGeneration ? "legacy-wait" : "wait"));
+    bool said = false;
+    for (int tries = 0; tries < 400 && !said && run.Running(); ++tries) {
+      said = run.Output().find("waiting for it to finish") != std::string::npos;
+      if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(said) << run.Output();
+    EXPECT_TRUE(run.Running()) << run.Output();
+    for (const std::string& name : kind.outputs) EXPECT_FALSE(gbtest::FileExists(out + name)) << name;
+    other.Release();
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    for (const std::string& name : kind.outputs) EXPECT_TRUE(gbtest::FileExists(out + name)) << name;
+  }
 }
 
 // ---------------------------------------------------------------------------
