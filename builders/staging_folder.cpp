@@ -137,17 +137,42 @@ bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void(c
   return true;
 }
 
+namespace {
+
+// Whether `name` is `prefix`, one or more digits and `suffix`.
+bool IsNumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+}  // namespace
+
+bool IsEarlierVersionsLeftover(const std::string& name, bool inWorkFolder) {
+  // Builds of earlier versions made their outputs aside as
+  // ".glimmerbox-build-<n>.tmp" and staged in "_build<n>", names that
+  // carry no owner. Only such builds made them, and nothing running now
+  // does: whatever is found under them is what a stopped one left.
+  return inWorkFolder ? IsNumberedName(name, "_build", "") : IsNumberedName(name, ".glimmerbox-build-", ".tmp");
+}
+
 int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
   int removed = 0;
   if (!folder.IsEmpty()) {
     const std::string host = HostPathOf(folder);
-    if (!host.empty()) removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
+    if (!host.empty()) {
+      removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
+      removed += plat::RemoveItemsNamed(host, [](const std::string& name) { return IsEarlierVersionsLeftover(name, false); });
+    }
   }
   const CPathName work = WorkSubfolder();
   if (!work.IsEmpty()) {
     const std::string host = HostPathOf(work);
     if (!host.empty()) {
       removed += plat::RemoveItemsOfGoneOwners(host, kStagingFolderPrefix);
+      removed += plat::RemoveItemsNamed(host, [](const std::string& name) { return IsEarlierVersionsLeftover(name, true); });
       // A movie reader's expansions, here or in the work folder itself.
       removed += plat::RemoveUnclaimedFiles(host, kMovieExpansionPrefix, ".bin");
       removed += plat::RemoveUnclaimedFiles(plat::HostParentFolder(host), kMovieExpansionPrefix, ".bin");

@@ -225,11 +225,18 @@ bool ParseOwnedName(const std::string& name, const std::string& prefix, std::str
 }
 
 int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& prefix) {
+  return RemoveItemsNamed(hostFolder, [&prefix](const std::string& name) {
+    std::string token;
+    return ParseOwnedName(name, prefix, &token) && IsOwnerGone(token);
+  });
+}
+
+int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(const std::string& name)>& matches) {
   std::vector<std::string> names;
   if (DIR* folder = opendir(hostFolder.c_str())) {
     while (const dirent* entry = readdir(folder)) {
-      std::string token;
-      if (ParseOwnedName(entry->d_name, prefix, &token) && IsOwnerGone(token)) names.emplace_back(entry->d_name);
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && matches(name)) names.push_back(name);
     }
     closedir(folder);
   }

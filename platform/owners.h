@@ -42,6 +42,10 @@ std::string NewOwnedName(const std::string& prefix);
 // `prefix` for an owner that is gone (IsOwnerGone), with its contents. The
 // number of items removed; items that cannot be removed stay.
 int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& prefix);
+// Removes, from `hostFolder`, every item whose name `matches` holds true of,
+// with its contents (a link is removed, never followed). The number of
+// items removed; items that cannot be removed stay.
+int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(const std::string& name)>& matches);
 
 // Files whose names their format fixes (a movie reader's expansion
 // "_xxswfxx__.bin") cannot carry a token: their owner claims them instead,

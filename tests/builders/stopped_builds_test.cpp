@@ -276,7 +276,7 @@ struct Planted {
 Planted Plant(const std::string& outputFolder, const std::string& workFolder) {
   const std::string live = plat::OwnerToken();
   Planted planted{{".glimmerbox-notes.txt", ".DeleteMe", "notes.txt", ".glimmerbox-" + live + "-999999"},
-                  {"_build-" + live + "-999999", "_build7", "_buildnotes"}};
+                  {"_build-" + live + "-999999", "_build7x", "_buildnotes"}};
   for (const std::string& name : planted.outputFolder)
     EXPECT_TRUE(gbtest::WriteFile(outputFolder + name, "the user's " + name));
   for (const std::string& name : planted.workFolder) {
@@ -602,6 +602,48 @@ TEST_F(StoppedBuilds, ABuildThatWaitsForAnotherSaysSoWhileItWaits) {
     other.Release();
     EXPECT_EQ(run.Wait(), 0) << run.Output();
     for (const std::string& name : kind.outputs) EXPECT_TRUE(gbtest::FileExists(out + name)) << name;
+  }
+}
+
+// Builds of earlier versions left outputs in the making and staging folders
+// under names without an owner; the next build of either generation
+// removes them, and nothing whose name only looks like theirs.
+TEST_F(StoppedBuilds, WhatStoppedBuildsOfEarlierVersionsLeftIsRemovedByTheNextBuild) {
+  for (const bool firstGeneration : {false, true}) {
+    SCOPED_TRACE(firstGeneration ? "first generation" : "second generation");
+    const std::string out = Folder(firstGeneration ? "legacy-out" : "out");
+    const BuildKind kind = Kind(firstGeneration, firstGeneration ? "legacy" : "project", Extras("extra", 2, 1000), out);
+    const struct {
+      std::string folder;
+      std::vector<std::string> left, kept;
+    } places[] = {
+        {out,
+         {".glimmerbox-build-0.tmp", ".glimmerbox-build-17.tmp"},
+         {".glimmerbox-build-.tmp", ".glimmerbox-build-1.tmpx", ".glimmerbox-build-x.tmp", "glimmerbox-build-1.tmp",
+          ".DeleteMe"}},
+        {workFolder_, {"_build0", "_build12"}, {"_build", "_build1x", "_buildnotes", "build0"}},
+    };
+    for (const auto& place : places) {
+      for (const std::string& name : place.left) {
+        // A half-made bundle, or a file cut short.
+        if (name[0] == '_' || name.find("17") != std::string::npos) {
+          ASSERT_EQ(mkdir((place.folder + name).c_str(), 0755), 0) << name;
+          ASSERT_TRUE(gbtest::WriteFile(place.folder + name + "/Info.plist", "half")) << name;
+        } else {
+          ASSERT_TRUE(gbtest::WriteFile(place.folder + name, "half")) << name;
+        }
+      }
+      for (const std::string& name : place.kept) ASSERT_TRUE(gbtest::WriteFile(place.folder + name, "the user's")) << name;
+    }
+    ToolRun run(kind.tool, kind.arguments, base_ + (firstGeneration ? "legacy-run" : "run"));
+    ASSERT_EQ(run.Wait(), 0) << run.Output();
+    for (const auto& place : places) {
+      for (const std::string& name : place.left) EXPECT_FALSE(gbtest::FileExists(place.folder + name)) << name;
+      for (const std::string& name : place.kept) {
+        EXPECT_EQ(gbtest::ReadTextFile(place.folder + name), "the user's") << name;
+        EXPECT_EQ(unlink((place.folder + name).c_str()), 0) << name;
+      }
+    }
   }
 }
 
