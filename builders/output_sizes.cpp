@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -17,7 +16,6 @@
 #include "builders/installer_archive.h"
 #include "builders/settings_document.h"
 #include "foundation/file_bytes.h"
-#include "platform/byte_order.h"
 #include "platform/folder_iteration.h"
 #include "platform/forks.h"
 #include "platform/host_paths.h"
@@ -243,20 +241,6 @@ bool CheckInstallerText(const CPathName& text, const std::string& output, COutpu
   }
   if (length <= limit) return true;
   return TooLarge(problem, kFileTooLargeMessage, ShownPath(text), output, limit);
-}
-
-bool PlainMovieLength(const CPathName& movie, u64& length) {
-  std::FILE* file = IsRegularFile(movie) ? movie.OpenStdioFile("rb") : nullptr;
-  if (!file) return false;
-  u8 start[8];
-  const bool read = std::fread(start, 1, sizeof start, file) == sizeof start;
-  std::fclose(file);
-  if (!read || start[1] != 'W' || start[2] != 'S') return false;
-  if (start[0] == 'C') {
-    length = plat::GetLittle32(start + 4);
-    return true;
-  }
-  return start[0] == 'F' && GetFileLength(movie, length);
 }
 
 }  // namespace outputsize

@@ -65,8 +65,4 @@ namespace outputsize {
 [[nodiscard]] bool CheckInstalledLength(u64 length, const std::string& shown, const std::string& output,
                                         int message, COutputFileProblem& problem);
 
-// The length of a compressed or plain movie in its plain form (what its
-// header announces for a compressed one); false when it is no movie file.
-[[nodiscard]] bool PlainMovieLength(const CPathName& movie, u64& length);
-
 }  // namespace outputsize

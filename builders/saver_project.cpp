@@ -20,6 +20,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "swf/swf_compression.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ bool CSaverProject::ValidateSizes(bool installer, bool windowsSaver, CStringBuff
   COutputFileProblem problem;
   // The installer installs the saver's files, the movie in its plain form.
   u64 plainMovie = 0;
-  const bool plain = outputsize::PlainMovieLength(movie, plainMovie);
+  const bool plain = GetPlainSwfLength(movie, plainMovie);
   if (installer &&
       !outputsize::CheckInstalledFiles(
           sources, installerName ? *installerName : GetInstallerPrefix() + GetName() + GetInstallerSuffix() + ".app",

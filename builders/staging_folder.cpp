@@ -30,6 +30,39 @@ CPathName WorkSubfolder() {
   return CPathName(probe.GetParentFolder(true));
 }
 
+// Makes a new empty folder or file of this process in `folder`, under a
+// name NewOwnedName gives with `prefix`; a folder's path ends in "/". False
+// when nothing can be made there.
+[[nodiscard]] bool MakeOwnedItem(const CPathName& folder, const char* prefix, bool isFolder, CPathName& made) {
+  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+    CPathName candidate(nullptr);
+    if (!candidate.SetInFolder(plat::NewOwnedName(prefix).c_str(), folder) || candidate.Exists()) continue;
+    if (isFolder ? !candidate.CreateFolder() : !candidate.CreateFile(nullptr, false)) return false;
+    if (isFolder) candidate.AddTrailingSlash();
+    made = candidate;
+    return true;
+  }
+  return false;
+}
+
+// Whether `name` is `prefix`, one or more digits and `suffix`.
+bool IsNumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+  return digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Builds of earlier versions made their outputs aside as
+// ".glimmerbox-build-<n>.tmp" and staged in "_build<n>", names that carry
+// no owner. Only such builds made them, and nothing running now does:
+// whatever is found under them is what a stopped one left.
+bool IsEarlierOutputInTheMaking(const std::string& name) {
+  return IsNumberedName(name, ".glimmerbox-build-", ".tmp");
+}
+bool IsEarlierStagingFolder(const std::string& name) { return IsNumberedName(name, "_build", ""); }
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -42,17 +75,7 @@ bool CStagingFolder::Create() {
   // The application makes its work subfolder at start; a build run without
   // the application (a tool, a test) may find it missing.
   CPathName work = WorkSubfolder();
-  if (work.IsEmpty() || !work.CreateFolder()) return false;
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    CPathName candidate(nullptr);
-    if (!candidate.SetInFolder(plat::NewOwnedName(kStagingFolderPrefix).c_str(), work) || candidate.Exists())
-      continue;
-    if (!candidate.CreateFolder()) return false;
-    candidate.AddTrailingSlash();
-    folder = candidate;
-    return true;
-  }
-  return false;
+  return !work.IsEmpty() && work.CreateFolder() && MakeOwnedItem(work, kStagingFolderPrefix, true, folder);
 }
 
 bool CStagingFolder::Remove() {
@@ -75,22 +98,13 @@ bool CPendingOutput::BeginFolder(const CPathName& target) { return Begin(target,
 bool CPendingOutput::Begin(const CPathName& target, bool folder) {
   Discard();
   CPathName outputFolder(nullptr);
-  if (!GetOutputFolder(target, outputFolder)) return false;
-  for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
-    CPathName candidate(nullptr);
-    if (!candidate.SetInFolder(plat::NewOwnedName(kPendingOutputPrefix).c_str(), outputFolder) ||
-        candidate.Exists())
-      continue;
-    if (folder ? !candidate.CreateFolder() : !candidate.CreateFile(nullptr, false)) return false;
-    if (folder) candidate.AddTrailingSlash();
-    path = candidate;
-    output = CPathName(target.GetAbsolutePath(0));
-    output.RemoveTrailingSeparator();
-    pending = true;
-    isFolder = folder;
-    return true;
-  }
-  return false;
+  if (!GetOutputFolder(target, outputFolder) || !MakeOwnedItem(outputFolder, kPendingOutputPrefix, folder, path))
+    return false;
+  output = CPathName(target.GetAbsolutePath(0));
+  output.RemoveTrailingSeparator();
+  pending = true;
+  isFolder = folder;
+  return true;
 }
 
 bool CPendingOutput::Commit(OSErr* error) {
@@ -137,34 +151,13 @@ bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void(c
   return true;
 }
 
-namespace {
-
-// Whether `name` is `prefix`, one or more digits and `suffix`.
-bool IsNumberedName(const std::string& name, const std::string& prefix, const std::string& suffix) {
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return false;
-  const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
-  return digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-}  // namespace
-
-bool IsEarlierVersionsLeftover(const std::string& name, bool inWorkFolder) {
-  // Builds of earlier versions made their outputs aside as
-  // ".glimmerbox-build-<n>.tmp" and staged in "_build<n>", names that
-  // carry no owner. Only such builds made them, and nothing running now
-  // does: whatever is found under them is what a stopped one left.
-  return inWorkFolder ? IsNumberedName(name, "_build", "") : IsNumberedName(name, ".glimmerbox-build-", ".tmp");
-}
-
 int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
   int removed = 0;
   if (!folder.IsEmpty()) {
     const std::string host = HostPathOf(folder);
     if (!host.empty()) {
       removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
-      removed += plat::RemoveItemsNamed(host, [](const std::string& name) { return IsEarlierVersionsLeftover(name, false); });
+      removed += plat::RemoveItemsNamed(host, IsEarlierOutputInTheMaking);
     }
   }
   const CPathName work = WorkSubfolder();
@@ -172,7 +165,7 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
     const std::string host = HostPathOf(work);
     if (!host.empty()) {
       removed += plat::RemoveItemsOfGoneOwners(host, kStagingFolderPrefix);
-      removed += plat::RemoveItemsNamed(host, [](const std::string& name) { return IsEarlierVersionsLeftover(name, true); });
+      removed += plat::RemoveItemsNamed(host, IsEarlierStagingFolder);
       // A movie reader's expansions, here or in the work folder itself.
       removed += plat::RemoveUnclaimedFiles(host, kMovieExpansionPrefix, ".bin");
       removed += plat::RemoveUnclaimedFiles(plat::HostParentFolder(host), kMovieExpansionPrefix, ".bin");

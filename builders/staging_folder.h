@@ -115,12 +115,9 @@ class COutputTurn {
 // Removes from `folder` (when given) and from the application's work
 // subfolder what builds whose process is gone left there: outputs in the
 // making and staging folders, recognised by their names, and what stopped
-// builds of earlier versions left (IsEarlierVersionsLeftover). The number
-// of items removed.
+// builds of earlier versions left under theirs. The number of items
+// removed.
 int RemoveLeftoversOfStoppedBuilds(const CPathName& folder);
-// Whether `name` is one that builds of earlier versions gave an output in
-// the making (in an output folder) or a staging folder (`inWorkFolder`).
-[[nodiscard]] bool IsEarlierVersionsLeftover(const std::string& name, bool inWorkFolder);
 
 // Writes the bytes over the contents of the file at `path` (made when
 // missing), which keeps its permissions and Finder information; false when

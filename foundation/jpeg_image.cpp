@@ -4,6 +4,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
@@ -313,39 +314,33 @@ u64 CoefficientBytes(j_decompress_ptr info) {
 // gave, however large its frame claims to be.
 class CGrowingRows : public CPictureRowSink {
  public:
-  CGrowingRows() = default;
-  ~CGrowingRows() override { delete[] pixels_; }
-  CGrowingRows(const CGrowingRows&) = delete;
-  CGrowingRows& operator=(const CGrowingRows&) = delete;
-
   bool Begin(const DecodedPictureSize& size) override {
     width_ = size.width;
     height_ = size.height;
     rowBytes_ = size_t(width_) * 3;
     rowsHeld_ = std::min<size_t>(height_, std::max<size_t>(1, (size_t(1) << 20) / rowBytes_));
-    pixels_ = new (std::nothrow) u8[rowsHeld_ * rowBytes_];
+    pixels_.reset(new (std::nothrow) u8[rowsHeld_ * rowBytes_]);
     return pixels_ != nullptr;
   }
   bool Pixels(u32 y, u32, u32, u32, const u8* pixels) override {
     if (y >= rowsHeld_) {
       const size_t more = std::min<size_t>(height_, rowsHeld_ * 2);
-      u8* grown = new (std::nothrow) u8[more * rowBytes_];
+      std::unique_ptr<u8[]> grown(new (std::nothrow) u8[more * rowBytes_]);
       if (!grown) return false;
-      std::memcpy(grown, pixels_, rowsHeld_ * rowBytes_);
-      delete[] pixels_;
-      pixels_ = grown;
+      std::memcpy(grown.get(), pixels_.get(), rowsHeld_ * rowBytes_);
+      pixels_ = std::move(grown);
       rowsHeld_ = more;
     }
-    std::memcpy(pixels_ + size_t(y) * rowBytes_, pixels, rowBytes_);
+    std::memcpy(pixels_.get() + size_t(y) * rowBytes_, pixels, rowBytes_);
     return true;
   }
   // The buffer (new[]), the caller's from now on.
-  u8* Release() { return std::exchange(pixels_, nullptr); }
+  u8* Release() { return pixels_.release(); }
   u32 GetWidth() const { return width_; }
   u32 GetHeight() const { return height_; }
 
  private:
-  u8* pixels_ = nullptr;
+  std::unique_ptr<u8[]> pixels_;
   u32 width_ = 0;
   u32 height_ = 0;
   size_t rowBytes_ = 0;

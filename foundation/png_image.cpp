@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
-#include <utility>
 
 #include <png.h>
 #include <zlib.h>
@@ -288,20 +288,15 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
 // A picture decoded whole into one new buffer of its rows.
 class CWholeRows : public CPictureRowSink {
  public:
-  CWholeRows() = default;
-  ~CWholeRows() override { delete[] pixels_; }
-  CWholeRows(const CWholeRows&) = delete;
-  CWholeRows& operator=(const CWholeRows&) = delete;
-
   bool Begin(const DecodedPictureSize& size) override {
     width_ = size.width;
     bytesPerPixel_ = size.bytesPerPixel;
     const size_t bytes = BitmapBufferSize(size.width, size.height, size.bytesPerPixel);
-    pixels_ = bytes ? new (std::nothrow) u8[bytes] : nullptr;
+    pixels_.reset(bytes ? new (std::nothrow) u8[bytes] : nullptr);
     return pixels_ != nullptr;
   }
   bool Pixels(u32 y, u32 first, u32 step, u32 count, const u8* pixels) override {
-    u8* out = pixels_ + (size_t(y) * width_ + first) * bytesPerPixel_;
+    u8* out = pixels_.get() + (size_t(y) * width_ + first) * bytesPerPixel_;
     if (step == 1) {
       std::memcpy(out, pixels, size_t(count) * bytesPerPixel_);
       return true;
@@ -311,10 +306,10 @@ class CWholeRows : public CPictureRowSink {
     return true;
   }
   // The buffer (new[]), the caller's from now on.
-  u8* Release() { return std::exchange(pixels_, nullptr); }
+  u8* Release() { return pixels_.release(); }
 
  private:
-  u8* pixels_ = nullptr;
+  std::unique_ptr<u8[]> pixels_;
   u32 width_ = 0;
   u32 bytesPerPixel_ = 3;
 };

@@ -541,10 +541,6 @@ namespace {
   return result;
 }
 
-}  // namespace
-
-namespace {
-
 [[nodiscard]] bool Exists(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0;

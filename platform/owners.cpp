@@ -162,6 +162,21 @@ OwnTokenCache& OwnToken() {
   return at > from;
 }
 
+// The names of the items of a folder that `matches` holds true of, gathered
+// before any is removed: removing while the folder is read could skip items.
+std::vector<std::string> NamesIn(const std::string& hostFolder,
+                                 const std::function<bool(const std::string& name)>& matches) {
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(hostFolder.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && matches(name)) names.push_back(name);
+    }
+    closedir(folder);
+  }
+  return names;
+}
+
 // The folder turns this process holds.
 struct TurnEntry {
   int fd = -1;
@@ -232,16 +247,8 @@ int RemoveItemsOfGoneOwners(const std::string& hostFolder, const std::string& pr
 }
 
 int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(const std::string& name)>& matches) {
-  std::vector<std::string> names;
-  if (DIR* folder = opendir(hostFolder.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && matches(name)) names.push_back(name);
-    }
-    closedir(folder);
-  }
   int removed = 0;
-  for (const std::string& name : names)
+  for (const std::string& name : NamesIn(hostFolder, matches))
     if (DeleteTree(JoinHostPath(hostFolder, name)) == noErr) ++removed;
   return removed;
 }
@@ -249,16 +256,10 @@ int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(con
 bool ClaimOpenFile(int fd) { return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix) {
-  std::vector<std::string> names;
-  if (DIR* folder = opendir(hostFolder.c_str())) {
-    while (const dirent* entry = readdir(folder)) {
-      const std::string name = entry->d_name;
-      if (name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
-          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
-        names.push_back(name);
-    }
-    closedir(folder);
-  }
+  const std::vector<std::string> names = NamesIn(hostFolder, [&](const std::string& name) {
+    return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+  });
   int removed = 0;
   for (const std::string& name : names) {
     const std::string path = JoinHostPath(hostFolder, name);

@@ -6,6 +6,7 @@
 #include <string>
 #include <cstring>
 
+#include "foundation/file_bytes.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "foundation/path_name.h"
@@ -37,15 +38,17 @@ SwfByteSink AppendTo(std::vector<u8>& out) {
 
 namespace {
 
-// The first three bytes of a file; "" when it cannot be opened or is shorter.
-std::string SignatureOf(const CPathName& path) {
+// The first `count` bytes of a file; "" when it cannot be opened or is shorter.
+std::string FirstBytesOf(const CPathName& path, size_t count) {
   std::FILE* file = path.OpenStdioFile("rb");
   if (!file) return "";
-  char start[3];
-  const size_t got = std::fread(start, 1, 3, file);
+  std::string start(count, '\0');
+  const size_t got = std::fread(start.data(), 1, count, file);
   std::fclose(file);
-  return got == 3 ? std::string(start, 3) : "";
+  return got == count ? start : "";
 }
+
+std::string SignatureOf(const CPathName& path) { return FirstBytesOf(path, 3); }
 
 }  // namespace
 
@@ -55,6 +58,17 @@ bool IsSwfFile(const CPathName& path) {
 }
 
 bool IsCompressedSwfFile(const CPathName& path) { return SignatureOf(path) == "CWS"; }
+
+bool GetPlainSwfLength(const CPathName& path, u64& length) {
+  if (!IsRegularFile(path)) return false;
+  const std::string prefix = FirstBytesOf(path, kPrefix);
+  const u8* bytes = reinterpret_cast<const u8*>(prefix.data());
+  if (HasSignature(bytes, prefix.size(), 'C')) {
+    length = PlainLength(bytes);
+    return true;
+  }
+  return HasSignature(bytes, prefix.size(), 'F') && GetFileLength(path, length);
+}
 
 SwfByteSource MemorySwfSource(const u8* bytes, size_t size) {
   size_t offset = 0;

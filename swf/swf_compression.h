@@ -21,6 +21,10 @@ using SwfByteSink = std::function<bool(const u8* bytes, size_t count)>;
 // True when the file can be opened and begins "FWS" or "CWS" (only "CWS").
 [[nodiscard]] bool IsSwfFile(const CPathName& path);
 [[nodiscard]] bool IsCompressedSwfFile(const CPathName& path);
+// The length of a movie file in its plain form: what the header of a
+// compressed one announces, the file's own for a plain one. False when it
+// is no regular file that begins "FWS" or "CWS" with the whole header.
+[[nodiscard]] bool GetPlainSwfLength(const CPathName& path, u64& length);
 
 // Writes the compressed form of a plain movie, or the plain form of a
 // compressed one, into a new file of type 'SWFL' and creator 'SWF2'. A

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <random>
 
+#include "foundation/path_name.h"
+#include "tests/support/test_support.h"
 #include "tests/swf/swf_test_movies.h"
 
 using swftest::Bytes;
@@ -79,6 +81,41 @@ TEST(SwfCompression, RefusesOtherForms) {
   EXPECT_FALSE(DecompressSwfBytes(packed.data(), 7, out)) << "shorter than its start";
   EXPECT_FALSE(CompressSwfBytes(plain.data(), 7, out));
   EXPECT_FALSE(CompressSwfBytes(nullptr, 100, out));
+}
+
+// A movie file's plain length: the header's word for a compressed movie
+// (whatever its stream holds), the file's own length for a plain one.
+TEST(SwfCompression, PlainLengthOfAMovieFile) {
+  const std::string folder = gbtest::MakeTempFolder("swf_plain_length");
+  const std::vector<u8> plain = PlainMovie(100, true, 1);
+  std::vector<u8> claimsMore = plain;
+  claimsMore[4] = 0xF3;  // the word says otherwise: the file's length counts
+  const struct {
+    const char* what;
+    std::vector<u8> bytes;
+    bool movie;
+    u64 length;
+  } cases[] = {
+      {"plain", plain, true, 100},
+      {"plain, its word wrong", claimsMore, true, 100},
+      {"compressed", CompressedMovie({1, 2, 3}, 0xFFFFFFF3u), true, 0xFFFFFFF3u},
+      {"compressed, its header cut", {'C', 'W', 'S', 6, 1, 2}, false, 0},
+      {"LZMA", {'Z', 'W', 'S', 13, 100, 0, 0, 0}, false, 0},
+      {"no movie", {'G', 'I', 'F', '8', '9', 'a', 0, 0}, false, 0},
+      {"empty", {}, false, 0},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder + "/m.swf";
+    ASSERT_TRUE(gbtest::WriteFile(path, c.bytes)) << c.what;
+    u64 length = 0;
+    EXPECT_EQ(GetPlainSwfLength(CPathName(path.c_str()), length), c.movie) << c.what;
+    if (c.movie) {
+      EXPECT_EQ(length, c.length) << c.what;
+    }
+  }
+  u64 length = 0;
+  EXPECT_FALSE(GetPlainSwfLength(CPathName((folder + "/").c_str()), length)) << "a folder";
+  EXPECT_FALSE(GetPlainSwfLength(CPathName((folder + "/missing.swf").c_str()), length)) << "missing";
 }
 
 TEST(SwfCompression, ExpansionStopsAtTheAnnouncedLength) {
