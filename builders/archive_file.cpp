@@ -106,6 +106,10 @@ bool CArchiveFileWriter::WriteBytes(const void* data, size_t length) {
   return true;
 }
 
+OSErr SourceReadError(const CPathName& path, bool tooLarge) {
+  return tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr);
+}
+
 u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
   if (HasFailed()) return 0;
   // The most the blob may hold: what its count word counts, and what the
@@ -125,7 +129,7 @@ u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
   // A failed write of the archive is the archive's failure, kept already.
   if (HasFailed()) return 0;
   if (!read) {
-    Fail(tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
+    Fail(SourceReadError(path, tooLarge), path);
     return 0;
   }
   return WriteWord(u32(length)) ? ArchiveBlobField(length) : 0;

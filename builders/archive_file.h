@@ -103,6 +103,10 @@ struct CArchiveWriteFailure {
   CPathName otherPath{nullptr};
 };
 
+// The code of a source that could not be read: fsDataTooBigErr when it
+// was `tooLarge`, else ioErr when it is there and fnfErr when it is not.
+[[nodiscard]] OSErr SourceReadError(const CPathName& path, bool tooLarge = false);
+
 class CArchiveFileWriter {
  public:
   CArchiveFileWriter() = default;

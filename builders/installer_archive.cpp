@@ -147,7 +147,7 @@ u64 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
     std::vector<u8> bytes;
     bool tooLarge = false;
     if (!ReadWholeFile(path, bytes, kMaxUncompressedBytes, &tooLarge)) {
-      writer.Fail(tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr), path);
+      writer.Fail(SourceReadError(path, tooLarge), path);
       return 0;
     }
     ConvertData(bytes);

@@ -57,7 +57,7 @@ bool CInstallerBuilder::WriteInstallFiles(const CPathName& folder) {
     if (tooLarge) return Fail(fsDataTooBigErr, failed);
     // What failed is a data file being written, or a source being read.
     const bool writing = CPathName(failed.GetParentFolder(false)).IsSameAs(into);
-    return Fail(writing ? OSErr(wrPermErr) : failed.Exists() ? OSErr(ioErr) : OSErr(fnfErr), failed);
+    return Fail(writing ? OSErr(wrPermErr) : SourceReadError(failed), failed);
   }
   CPathName script(nullptr);
   if (!script.SetInFolder("installer.dat", folder) || !WriteScript(script)) return Fail(wrPermErr, script);

@@ -163,7 +163,7 @@ bool CInstallerBuilder::BuildSingleFile(const CPathName& destination) {
   CPathName stub(nullptr);
   std::vector<u8> stubBytes;
   if (!stub.SetInFolder("ssin.dat", installerTemplate->windowsFolder) || !ReadWholeFile(stub, stubBytes))
-    return Fail(stub.Exists() ? OSErr(ioErr) : OSErr(fnfErr), stub);
+    return Fail(SourceReadError(stub), stub);
   CPathName parent(nullptr);
   if (!::GetOutputFolder(destination, parent)) return Fail(dirNFErr, destination);
   // Written under a temporary name beside the destination, renamed over it when complete.

@@ -108,6 +108,12 @@ bool IsJpeg(const u8* data, size_t length) {
   return data && length >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
+// The codec of a PNG or a JPEG picture and its name, each when asked for.
+void NameCodec(bool png, OSType* codec, const char** codecName) {
+  if (codec) *codec = FourCC(png ? "png " : "jpeg");
+  if (codecName) *codecName = png ? "PNG" : "Photo - JPEG";
+}
+
 // Restores the current port and the movie's port and box when it goes.
 class MovieStateSaver {
  public:
@@ -162,15 +168,13 @@ std::unique_ptr<CBitmapImage> DecodePicture(const u8* data, size_t length, OSTyp
   if (IsPng(data, length)) {
     auto png = std::make_unique<CPngImage>();
     if (!png->DecodeFromMemory(data, length)) return nullptr;
-    if (codec) *codec = FourCC("png ");
-    if (codecName) *codecName = "PNG";
+    NameCodec(true, codec, codecName);
     return png;
   }
   if (IsJpeg(data, length)) {
     auto jpeg = std::make_unique<CJpegImage>();
     if (!jpeg->DecodeFromMemory(data, length)) return nullptr;
-    if (codec) *codec = FourCC("jpeg");
-    if (codecName) *codecName = "Photo - JPEG";
+    NameCodec(false, codec, codecName);
     return jpeg;
   }
   return nullptr;
@@ -178,19 +182,12 @@ std::unique_ptr<CBitmapImage> DecodePicture(const u8* data, size_t length, OSTyp
 
 bool DecodePictureRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory& memory, u32 boxWidth,
                        u32 boxHeight, OSType* codec, const char** codecName) {
-  if (IsPng(data, length)) {
-    if (!DecodePngRows(data, length, sink, &memory)) return false;
-    if (codec) *codec = FourCC("png ");
-    if (codecName) *codecName = "PNG";
-    return true;
-  }
-  if (IsJpeg(data, length)) {
-    if (!DecodeJpegRows(data, length, sink, &memory, boxWidth, boxHeight)) return false;
-    if (codec) *codec = FourCC("jpeg");
-    if (codecName) *codecName = "Photo - JPEG";
-    return true;
-  }
-  return false;
+  const bool png = IsPng(data, length);
+  if (png ? !DecodePngRows(data, length, sink, &memory)
+          : !IsJpeg(data, length) || !DecodeJpegRows(data, length, sink, &memory, boxWidth, boxHeight))
+    return false;
+  NameCodec(png, codec, codecName);
+  return true;
 }
 
 bool FormatMovieDuration(s64 duration, s32 timeScale, char* out, size_t capacity) {
