@@ -40,22 +40,9 @@ namespace {
 
 // A character as UTF-8; nothing for a number that names none.
 void AppendUtf8(u32 c, std::string& out) {
-  char bytes[4];
-  size_t length = 0;
-  if (c < 0x80) {
-    bytes[0] = char(c), length = 1;
-  } else if (c < 0x800) {
-    bytes[0] = char(0xC0 | (c >> 6)), bytes[1] = char(0x80 | (c & 0x3F)), length = 2;
-  } else if (c < 0x10000) {
-    if (c >= 0xD800 && c <= 0xDFFF) return;
-    bytes[0] = char(0xE0 | (c >> 12)), bytes[1] = char(0x80 | ((c >> 6) & 0x3F)), bytes[2] = char(0x80 | (c & 0x3F));
-    length = 3;
-  } else if (c <= 0x10FFFF) {
-    bytes[0] = char(0xF0 | (c >> 18)), bytes[1] = char(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = char(0x80 | ((c >> 6) & 0x3F)), bytes[3] = char(0x80 | (c & 0x3F));
-    length = 4;
-  }
-  out.append(bytes, length);
+  u8 bytes[4];
+  const size_t length = EncodeCodePoint(c, kCFStringEncodingUTF8, bytes);
+  out.append(reinterpret_cast<const char*>(bytes), length);
 }
 
 // Where `offset` is in a text: "line L, column C", lines ended by LF, CR LF
