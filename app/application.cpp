@@ -130,6 +130,12 @@ void CApplication::RemoveHandlers() {
 }
 
 bool CApplication::OnCommand(UInt32 command, EventRef* event) {
+  if (plat::IsQuestionUp()) {
+    // Under a question a command is the dialog's own or nothing: it never
+    // reaches the project, nor quits the application with nobody asked.
+    if (modalDialog_) static_cast<void>(modalDialog_->OnCommand(command, event));
+    return true;
+  }
   if (modalDialog_) return modalDialog_->OnCommand(command, event);
   if (mainWindow_) return mainWindow_->OnCommand(command, event);
   return false;
@@ -154,6 +160,12 @@ OSStatus CApplication::HandleEvent(EventHandlerCallRef call, EventRef event, voi
   }
   if (eventClass == kEventClassApplication) {
     self->OnQuit();
+    // The application quits as its Quit command does, asking about unsaved
+    // changes first; under a question it does not quit.
+    if (GetEventKind(event) == kEventAppQuit && self->mainWindow_) {
+      if (!plat::IsQuestionUp()) static_cast<void>(self->mainWindow_->Quit());
+      return noErr;
+    }
     return CallNextEventHandler(call, event);
   }
   if (eventClass == kEventClassKeyboard && GetEventKind(event) == kEventHotKeyPressed) {
@@ -178,7 +190,9 @@ OSErr CApplication::HandleOpenDocuments(const AppleEvent* event, AppleEvent*, SR
     DescType type = 0;
     Size size = 0;
     status = AEGetNthPtr(&files, 1, typeFSRef, &keyword, &type, &ref, sizeof(ref), &size);
-    if (status == noErr && self && self->mainWindow_ && !self->modalDialog_) {
+    // Under a question the document is not opened (the queue holds the
+    // event until the question is answered).
+    if (status == noErr && self && self->mainWindow_ && !self->modalDialog_ && !plat::IsQuestionUp()) {
       const CPathName path(&ref);
       self->mainWindow_->OnReserved29(&path);
     }

@@ -104,11 +104,18 @@ EventTarget& DispatcherTarget() {
 struct Loop {
   WindowRef window;  // null for the application loop
   bool quit;
+  bool wait = false;  // a sheet waiting for its answer (QuestionScope), no loop
 };
 
 std::vector<Loop*>& Loops() {
   static std::vector<Loop*> loops;
   return loops;
+}
+
+// The entries of the sheets that wait for their answers (QuestionScope).
+std::vector<std::unique_ptr<Loop>>& Waits() {
+  static std::vector<std::unique_ptr<Loop>> waits;
+  return waits;
 }
 
 std::deque<EventRef>& Queue() {
@@ -236,7 +243,11 @@ EventTargetRef RouteEvent(EventRef event) {
 
 [[nodiscard]] bool TakeQueued(UInt32 typeCount, const EventTypeSpec* types, bool pull, EventRef* out) {
   std::deque<EventRef>& queue = Queue();
+  // An Apple event (a document to open) would change what the question is
+  // about: it waits for the answer.
+  const bool holdAppleEvents = IsQuestionUp();
   for (auto it = queue.begin(); it != queue.end(); ++it) {
+    if (holdAppleEvents && (*it)->eventClass() == kEventClassAppleEvent) continue;
     bool wanted = typeCount == 0 || !types;
     for (UInt32 i = 0; !wanted && i < typeCount; ++i)
       wanted = types[i].eventClass == (*it)->eventClass() && types[i].eventKind == (*it)->kind();
@@ -255,7 +266,14 @@ void DispatchQueued(EventRef event) {
 
 Loop* InnermostApplicationLoop() {
   for (auto it = Loops().rbegin(); it != Loops().rend(); ++it)
-    if (!(*it)->window) return *it;
+    if (!(*it)->window && !(*it)->wait) return *it;
+  return nullptr;
+}
+
+// The innermost running loop, application or modal; null when none runs.
+Loop* InnermostLoop() {
+  for (auto it = Loops().rbegin(); it != Loops().rend(); ++it)
+    if (!(*it)->wait) return *it;
   return nullptr;
 }
 
@@ -266,15 +284,41 @@ struct LoopScope {
 
 }  // namespace
 
+QuestionScope::QuestionScope(WindowRef window) {
+  Waits().push_back(std::make_unique<Loop>(Loop{window, false, true}));
+  Loops().push_back(Waits().back().get());
+}
+
+QuestionScope::~QuestionScope() {
+  // Scopes end in the order they began: this one's entry is the last wait.
+  const Loop* entry = Waits().back().get();
+  Loops().erase(std::remove(Loops().begin(), Loops().end(), entry), Loops().end());
+  Waits().pop_back();
+}
+
+WindowRef QuestionWindow() {
+  // A loop that was asked to end has its answer.
+  for (auto it = Loops().rbegin(); it != Loops().rend(); ++it)
+    if ((*it)->window && !(*it)->quit && IsLiveWindow((*it)->window)) return (*it)->window;
+  return nullptr;
+}
+
+bool IsQuestionUp() { return QuestionWindow() != nullptr; }
+
+bool IsBlockedByQuestion(WindowRef window) {
+  WindowRef question = QuestionWindow();
+  return question && window != question;
+}
+
 bool IsInModalLoop(WindowRef window) {
   for (Loop* loop : Loops())
-    if (loop->window && loop->window == window && !loop->quit) return true;
+    if (!loop->wait && loop->window && loop->window == window && !loop->quit) return true;
   return false;
 }
 
 WindowRef CurrentModalWindow() {
   for (auto it = Loops().rbegin(); it != Loops().rend(); ++it)
-    if ((*it)->window && IsLiveWindow((*it)->window)) return (*it)->window;
+    if (!(*it)->wait && (*it)->window && IsLiveWindow((*it)->window)) return (*it)->window;
   return nullptr;
 }
 
@@ -419,7 +463,7 @@ OSStatus PostEventToQueue(EventQueueRef queue, EventRef event, EventPriority pri
 OSStatus ReceiveNextEvent(UInt32 typeCount, const EventTypeSpec* types, EventTimeout, Boolean pull,
                           EventRef* outEvent) {
   if (!outEvent) return paramErr;
-  if (!plat::Loops().empty() && plat::Loops().back()->quit) return eventLoopQuitErr;
+  if (plat::Loop* loop = plat::InnermostLoop(); loop && loop->quit) return eventLoopQuitErr;
   if (plat::TakeQueued(typeCount, types, pull, outEvent)) return noErr;
   if (plat::UiDriver::Get().Idle(plat::CurrentModalWindow()) && plat::TakeQueued(typeCount, types, pull, outEvent))
     return noErr;
@@ -493,7 +537,7 @@ OSStatus RunAppModalLoopForWindow(WindowRef window) {
 OSStatus QuitAppModalLoopForWindow(WindowRef window) {
   if (!plat::IsLiveWindow(window)) return errInvalidWindowRef;
   for (auto it = plat::Loops().rbegin(); it != plat::Loops().rend(); ++it) {
-    if ((*it)->window == window) {
+    if (!(*it)->wait && (*it)->window == window) {
       (*it)->quit = true;
       break;
     }

@@ -325,6 +325,27 @@ void SetAppleEventDispatcher(AppleEventDispatcher dispatcher);
 // Number of handlers currently installed on a target (for tests and the driver).
 size_t CountInstalledHandlers(EventTargetRef target);
 
+// Questions: a modal loop, or a sheet whose caller waits for its answer
+// (QuestionScope). While a question is up only its window takes the user's
+// input (IsBlockedByQuestion), the menu bar chooses nothing, and Apple
+// events wait in the queue until the last question is answered: nothing
+// underneath a question changes what the question is about.
+class QuestionScope {
+ public:
+  // A sheet that waits for its answer outside a modal loop of its own.
+  explicit QuestionScope(WindowRef window);
+  ~QuestionScope();
+  QuestionScope(const QuestionScope&) = delete;
+  QuestionScope& operator=(const QuestionScope&) = delete;
+};
+// True while a question is up.
+[[nodiscard]] bool IsQuestionUp();
+// The window of the innermost question, null when none is up.
+WindowRef QuestionWindow();
+// True when a question is up and the window is not the innermost
+// question's: it takes no input until the question is answered.
+[[nodiscard]] bool IsBlockedByQuestion(WindowRef window);
+
 // True while a loop with that window runs.
 [[nodiscard]] bool IsInModalLoop(WindowRef window);
 // The window of the innermost running modal loop, null when none.

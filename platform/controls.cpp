@@ -186,6 +186,8 @@ bool IsControlReallyVisible(ControlRef control) {
 
 bool ClickControl(ControlRef control, SInt32 value) {
   if (!IsControlReallyVisible(control) || !IsWindowVisible(control->window)) return false;
+  // A window behind a question takes no input until it is answered.
+  if (IsBlockedByQuestion(control->window)) return false;
   switch (control->kind) {
     case ControlKind::kCheckBox:
       if (control->autoToggle) SetControl32BitValue(control, control->value ? 0 : 1);
@@ -231,6 +233,8 @@ bool ClickControl(ControlRef control, SInt32 value) {
 bool TypeControlText(ControlRef control, const std::string& text) {
   if (!IsControlReallyVisible(control) || !IsWindowVisible(control->window) || control->kind != ControlKind::kEditText)
     return false;
+  // A window behind a question takes no input until it is answered.
+  if (IsBlockedByQuestion(control->window)) return false;
   control->text = text;
   EventRef changed = NewEvent(kEventClassTextField, kEventTextDidChange);
   SetParam(changed, kEventParamDirectObject, typeControlRef, control);

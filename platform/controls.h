@@ -148,7 +148,8 @@ std::vector<ControlRef> WindowControls(WindowRef window);
 // turn on (and their siblings in a radio group off), tab controls and
 // pop-ups take `value`; then the control-hit event goes to the control and,
 // when nothing handles it, its command id goes out as a process command.
-// Refused (false) for a control that is hidden, inactive or gone.
+// Refused (false) for a control that is hidden, inactive or gone, or whose window
+// waits for a question (IsBlockedByQuestion).
 [[nodiscard]] bool ClickControl(ControlRef control, SInt32 value = 0);
 
 // What typing into an edit text does: the control's whole text becomes
@@ -156,7 +157,8 @@ std::vector<ControlRef> WindowControls(WindowRef window);
 // text-changed event ({'txfl', kEventTextDidChange}, the control as its
 // direct object) goes to the control, from where it propagates to the
 // enclosing controls and the window. Refused (false) for a control that is
-// no edit text, or is hidden, inactive or gone.
+// no edit text, or is hidden, inactive or gone, or whose window
+// waits for a question (IsBlockedByQuestion).
 [[nodiscard]] bool TypeControlText(ControlRef control, const std::string& text);
 
 }  // namespace plat

@@ -103,6 +103,9 @@ bool ChooseMenuCommand(MenuCommand command, OSStatus* status) {
   MenuItemIndex index = 0;
   if (!FindInBar(nullptr, command, &menu, &index)) return false;
   if (!menu->enabled || !menu->items[index - 1].enabled) return false;
+  // While a question is up the menu bar chooses nothing: no command may
+  // change what the question is about.
+  if (IsQuestionUp()) return false;
   HICommand hi;
   hi.attributes = kHICommandFromMenu;
   hi.commandID = command;

@@ -103,7 +103,8 @@ std::string MenuItemTextString(MenuRef menu, MenuItemIndex item);
 [[nodiscard]] OSStatus SetMenuTitleString(MenuRef menu, const std::string& title);
 
 // Chooses the command as a user would from the menu bar: false when no
-// enabled item in an enabled menu carries it. The command is then processed
+// enabled item in an enabled menu carries it, and while a question is up
+// (IsQuestionUp: the menu bar is disabled then). The command is then processed
 // (menu attributes, menu and item index in the HICommand); *status gets the
 // result.
 [[nodiscard]] bool ChooseMenuCommand(MenuCommand command, OSStatus* status = nullptr);

@@ -128,6 +128,12 @@ bool UiDriver::ParseControl(const std::vector<std::string>& t, size_t first, Ste
 
 namespace {
 
+[[nodiscard]] bool IsMenuBarCommand(UInt32 command) {
+  MenuRef menu = nullptr;
+  MenuItemIndex index = 0;
+  return GetIndMenuItemWithCommandID(nullptr, command, 1, &menu, &index) == noErr;
+}
+
 [[nodiscard]] ControlRef FindControl(WindowRef window, OSType signature, SInt32 id) {
   for (ControlRef c : WindowControls(window))
     if (c->id.signature == signature && (id == UiDriver::kAnyId || c->id.id == id)) return c;
@@ -357,7 +363,10 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
       break;
     }
     case Step::Kind::kCommand:
-      if (!ChooseMenuCommand(step.code)) {
+      // A command of the menu bar that cannot be chosen now (its item is
+      // disabled, or a question is up) is not given; any other goes to the
+      // user focus, as a button or key of the window would send it.
+      if (!ChooseMenuCommand(step.code) && !IsMenuBarCommand(step.code)) {
         HICommand command;
         command.commandID = step.code;
         // A command that nothing handles does nothing, as when a user chooses it.
@@ -377,7 +386,9 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
       break;
     }
     case Step::Kind::kClose:
-      if (IsLiveWindow(window)) {
+      if (IsLiveWindow(window) && IsBlockedByQuestion(window)) {
+        std::fprintf(stderr, "driver: %s waits for a question\n", step.window.c_str());
+      } else if (IsLiveWindow(window)) {
         EventRef event = NewEvent(kEventClassWindow, kEventWindowClose);
         SetParam(event, kEventParamDirectObject, typeWindowRef, window);
         SendNotification(event, window->target.get());

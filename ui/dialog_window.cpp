@@ -536,6 +536,12 @@ OSStatus CDialogWindow::Dispatch(EventRef event) {
   const UInt32 kind = GetEventKind(event);
   auto handled = [](bool result) -> OSStatus { return result ? noErr : OSStatus(eventNotHandledErr); };
 
+  // A window behind a question takes no command, click or close until the
+  // question is answered: what the question is about stays as it is.
+  const bool input = eventClass == kEventClassCommand || eventClass == kEventClassControl ||
+                     (eventClass == kEventClassWindow && kind == kEventWindowClose);
+  if (input && window_ && plat::IsBlockedByQuestion(window_)) return noErr;
+
   if (eventClass == kEventClassCommand) {
     if (kind != kEventCommandProcess) return eventNotHandledErr;
     HICommand command;

@@ -316,6 +316,8 @@ UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const
   }
   // Poll the queue until a button is pressed. A loop that is ending, a sheet
   // that went away, or a long run of empty polls ends the wait unanswered.
+  // Until then the sheet is the question: nothing else takes input.
+  plat::QuestionScope question(window);
   int idle = 0;
   while (!state.answer && IsWindowVisible(window) && idle < 1000) {
     EventRef event = nullptr;
