@@ -171,6 +171,7 @@ OSStatus CApplication::HandleEvent(EventHandlerCallRef call, EventRef event, voi
   if (eventClass == kEventClassKeyboard && GetEventKind(event) == kEventHotKeyPressed) {
     EventHotKeyID hotKey;
     if (plat::GetParam(event, kEventParamDirectObject, typeEventHotKeyID, &hotKey) && !self->modalDialog_ &&
+        !plat::IsQuestionUp() &&
         self->mainWindow_)
       self->mainWindow_->OnReserved30(&hotKey);
   }

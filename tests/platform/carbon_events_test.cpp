@@ -1,11 +1,13 @@
 #include "platform/carbon_events.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/controls.h"
+#include "platform/menus.h"
 #include "tests/support/ui_test_support.h"
 
 namespace {
@@ -272,6 +274,83 @@ TEST_F(CarbonEvents, CommandsGoToTheModalWindowBeforeTheFrontWindow) {
   ASSERT_EQ(RunAppModalLoopForWindow(modal), noErr);
   HideWindow(front);
   EXPECT_EQ(plat::UserFocusTarget(), GetApplicationEventTarget());
+}
+
+// While a question is up (a modal loop, or a sheet waited for through a
+// QuestionScope) Apple events wait in the queue, the menu bar chooses
+// nothing and only the question's window takes clicks; afterwards all is
+// as before.
+TEST_F(CarbonEvents, AQuestionHoldsAppleEventsMenusAndInputToOtherWindows) {
+  std::vector<std::string> log;
+  Probe appleEvent{&log, "apple event", noErr};
+  Probe command{&log, "command", noErr};
+  const EventTypeSpec appleType = {kEventClassAppleEvent, kEventAppleEvent};
+  EventHandlerRef a, b;
+  ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), ProbeHandler, 1, &appleType, &appleEvent, &a), noErr);
+  ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), ProbeHandler, 1, &kCommandType, &command, &b), noErr);
+  MenuRef menu = NewMenu(1000, reinterpret_cast<ConstStr255Param>("\0"));
+  ASSERT_EQ(plat::AppendMenuItemTextString(menu, "Open", 0, FourCC("open"), nullptr), noErr);
+  InsertMenu(menu, 0);
+  WindowRef behind = NewWindow();
+  WindowRef question = NewWindow();
+  ShowWindow(behind);
+  ShowWindow(question);
+  const Rect bounds = MakeRect(0, 0, 10, 10);
+  ControlRef behindControl = nullptr, questionControl = nullptr;
+  ASSERT_EQ(CreateUserPaneControl(behind, &bounds, 0, &behindControl), noErr);
+  ASSERT_EQ(CreateUserPaneControl(question, &bounds, 0, &questionControl), noErr);
+
+  const auto underTheQuestion = [&] {
+    EXPECT_TRUE(plat::IsQuestionUp());
+    EXPECT_EQ(plat::QuestionWindow(), question);
+    EXPECT_TRUE(plat::IsBlockedByQuestion(behind));
+    EXPECT_FALSE(plat::IsBlockedByQuestion(question));
+    EventRef carrier = plat::NewEvent(kEventClassAppleEvent, kEventAppleEvent);
+    plat::SetParam(carrier, kEventParamPostTarget, typeEventTargetRef, GetApplicationEventTarget());
+    ASSERT_EQ(PostEventToQueue(GetMainEventQueue(), carrier, kEventPriorityStandard), noErr);
+    ReleaseEvent(carrier);
+    EventRef taken = nullptr;
+    EXPECT_EQ(ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &taken), eventLoopTimedOutErr);
+    EXPECT_FALSE(plat::ChooseMenuCommand(FourCC("open")));
+    EXPECT_FALSE(plat::ClickControl(behindControl));
+    EXPECT_TRUE(plat::ClickControl(questionControl));
+  };
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } questions[] = {
+      {"a modal loop",
+       [&] {
+         Driver().Do([&] {
+           underTheQuestion();
+           ASSERT_EQ(QuitAppModalLoopForWindow(question), noErr);
+         });
+         ASSERT_EQ(RunAppModalLoopForWindow(question), noErr);
+       }},
+      {"a sheet waited for",
+       [&] {
+         plat::QuestionScope scope(question);
+         underTheQuestion();
+       }},
+  };
+  for (const auto& q : questions) {
+    SCOPED_TRACE(q.name);
+    log.clear();
+    q.run();
+    // Nothing reached the application under the question (the pane's click
+    // went to its window, which handles it).
+    EXPECT_TRUE(log.empty());
+    EXPECT_FALSE(plat::IsQuestionUp());
+    EXPECT_EQ(plat::QueuedEventCount(), 1u);
+    EXPECT_FALSE(plat::IsBlockedByQuestion(behind));
+    EXPECT_TRUE(plat::ClickControl(behindControl));
+    EXPECT_TRUE(plat::ChooseMenuCommand(FourCC("open")));
+    EventRef taken = nullptr;
+    ASSERT_EQ(ReceiveNextEvent(0, nullptr, kEventDurationNoWait, true, &taken), noErr);
+    plat::SendNotification(taken, GetEventDispatcherTarget());
+    ReleaseEvent(taken);
+    EXPECT_EQ(log, (std::vector<std::string>{"command", "apple event"}));
+  }
 }
 
 }  // namespace
