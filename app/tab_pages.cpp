@@ -175,7 +175,10 @@ bool CSettingsPage::OnCommand(UInt32 command, EventRef*) {
 bool CSettingsPage::ValidateAndStore(bool saving) {
   const CPathName path = PathOf(movie_);
   if (path.IsEmpty()) {
+    // A cleared field is no movie, in the project as on the page (one edit).
     // A project can be saved before it has a movie; it cannot be built.
+    if (!List().GetRootItem()->GetSwfFile().IsEmpty())
+      Edit([](CSaverDataList& list) { list.GetRootItem()->ClearSwfFile(); });
     if (saving) return true;
     ShowStopBoxById(GetWindowRef(), kErrorTitle, kNoMovieText);
     return false;

@@ -86,6 +86,8 @@ bool CSwfItem::SetSwfFile(const CPathName& path) {
   return true;
 }
 
+void CSwfItem::ClearSwfFile() { StoreCounted(swf, CPathName(nullptr)); }
+
 void CSwfItem::SetWindowSizeMode(s32 mode) {
   StoreCounted(window_size, mode);
   if (mode != kWindowSizeSwf) return;

@@ -73,6 +73,9 @@ class CSwfItem {
   // changed, when the file is no movie that can be opened. A path set anew
   // (without the written form of the one held) is a change.
   [[nodiscard]] virtual bool SetSwfFile(const CPathName& path);
+  // No movie, as a new item has none (a project is saved before it has
+  // one; it is not built without). The frame size stays.
+  void ClearSwfFile();
   // Whether the file is a movie that can be opened (a regular file, plain
   // or compressed, whose header reads).
   [[nodiscard]] static bool CanOpenMovie(const CPathName& path);

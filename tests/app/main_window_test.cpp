@@ -573,6 +573,57 @@ TEST_F(MainWindow, PagesStoreWhatTheirControlsHold) {
   EXPECT_EQ(List().GetRootItem()->GetMoreFiles().GetCount(), 0);
 }
 
+// What a field shows once typed into is what the project holds: a text
+// that is taken shows as taken, one that is refused gives way to the
+// project's value again; saved and opened again, the page shows the same.
+TEST_F(MainWindow, ATypedFieldShowsWhatTheProjectHolds) {
+  const std::string folder = OpenDemo("typed-fields");
+  const std::string original = gbtest::ReadTextFile(folder + "Demo.gmx");
+  const struct {
+    UInt32 signature;
+    SInt32 pane;
+    std::string text;
+  } cases[] = {
+      {FourCC("eSwf"), 1000, ""},
+      {FourCC("eSwf"), 1000, folder + "ReadMe.txt"},  // no movie: refused
+      {FourCC("eNam"), 1001, ""},                      // refused
+      {FourCC("eRdm"), 1002, ""},
+      {FourCC("eRdm"), 1002, folder + "Credits.txt"},
+      {FourCC("eLic"), 1002, ""},
+      {FourCC("eSpl"), 1002, ""},
+      {FourCC("eOut"), 1003, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.pane) + " \"" + c.text + "\"");
+    ASSERT_TRUE(gbtest::WriteFile(folder + "Demo.gmx", original));
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    ASSERT_TRUE(plat::ClickControl(Window().GetTabs().GetControlRef(), c.pane - 999));
+    const UInt32 signature = c.signature;
+    ASSERT_TRUE(plat::TypeControlText(Find(signature, c.pane), c.text));
+    const std::string shown = plat::ControlText(Find(signature, c.pane));
+    Window().ReloadPages();
+    EXPECT_EQ(plat::ControlText(Find(signature, c.pane)), shown);
+    ASSERT_TRUE(Window().Save());
+    ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+    EXPECT_EQ(plat::ControlText(Find(signature, c.pane)), shown);
+  }
+
+  // A cleared movie is no movie: the build is refused, and Undo brings the
+  // movie back to the project and the page.
+  ASSERT_TRUE(gbtest::WriteFile(folder + "Demo.gmx", original));
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Demo.gmx")));
+  ASSERT_TRUE(plat::ClickControl(Window().GetTabs().GetControlRef(), 1));
+  const std::string movie = plat::ControlText(Find(FourCC("eSwf"), 1000));
+  ASSERT_TRUE(plat::TypeControlText(Find(FourCC("eSwf"), 1000), ""));
+  EXPECT_TRUE(List().GetRootItem()->GetSwfFile().IsEmpty());
+  Driver().ClearShown();
+  ASSERT_TRUE(Command(kCommandBuild));
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"Error: Choose the movie on the Settings page first."}));
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(plat::ControlText(Find(FourCC("eSwf"), 1000)), movie);
+  EXPECT_FALSE(List().GetRootItem()->GetSwfFile().IsEmpty());
+}
+
 TEST_F(MainWindow, TheProjectSelectorStartsTheChosenWay) {
   const std::string folder = apptest::CopyDemo("selector");
   // From a movie: the chooser runs and the project takes the movie's name.
