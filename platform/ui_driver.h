@@ -8,7 +8,8 @@
 // for them take the answer of the policy. A modal loop for which the script
 // has nothing is ended with its cancel answer ('not!', then a close, then it
 // is ended outright), and the application loop with a quit command, so that
-// nothing waits for a user who is not there. Everything shown (alerts,
+// nothing waits for a user who is not there. As for a user, a window behind
+// a question takes no click, typing or close. Everything shown (alerts,
 // sheets, windows) is recorded so that tests and the command line can read
 // it back; alerts and sheets are also printed to standard error.
 #pragma once
@@ -58,6 +59,9 @@ class UiDriver {
 
   // Script steps, run in order whenever a loop waits.
   void Answer(SInt16 button);
+  // A command of the menu bar is chosen there, and nothing happens when its
+  // item cannot be chosen (disabled, or a question is up); any other command
+  // goes to the user focus.
   void Command(UInt32 command);
   void HitControl(OSType signature, SInt32 id = kAnyId, const std::string& window = "");
   // Types `text` (Mac Roman) into the edit text, replacing what it holds

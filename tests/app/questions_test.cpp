@@ -201,4 +201,22 @@ TEST_F(Questions, QuitAlwaysAsks) {
   }
 }
 
+// A document that arrives while a dialog is up is opened once it is closed.
+TEST_F(Questions, ADocumentArrivingUnderADialogOpensOnceItIsClosed) {
+  const struct {
+    UInt32 command;
+    const char* window;
+  } cases[] = {{kCommandPreferences, "IDD_PREFS"}, {kCommandAbout, "IDD_ABOUT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.window);
+    ASSERT_TRUE(Window().OpenFile(PathOf(project_ + "Demo.gmx")));
+    Driver().Command(c.command);
+    Driver().OpenDocuments({other_ + "Demo.gmx"});
+    Driver().Do([this] { EXPECT_EQ(ProjectPath(), project_ + "Demo.gmx"); });
+    Driver().CloseWindow(c.window);
+    RunApplicationEventLoop();
+    EXPECT_EQ(ProjectPath(), other_ + "Demo.gmx");
+  }
+}
+
 }  // namespace
