@@ -46,7 +46,8 @@ class Questions : public apptest::MainWindowTest {
 };
 
 // The Build command asks before it replaces the Windows saver; under that
-// question the user opens another project, chooses Open or Undo.
+// question the user opens another project, chooses Open or Undo, presses
+// the tool bar's Open or closes the window.
 TEST_F(Questions, TheBuildGoesOnWithTheProjectItWasChosenFor) {
   const struct {
     const char* name;
@@ -55,6 +56,8 @@ TEST_F(Questions, TheBuildGoesOnWithTheProjectItWasChosenFor) {
       {"a document arrives", "open " + other_ + "Demo.gmx\nhit rpAl\n"},
       {"Open is chosen", "command open\nhit rpAl\n"},
       {"Undo is chosen", "command undV\nhit rpAl\n"},
+      {"the tool bar's Open is pressed", "hit open in IDD_MAIN\nhit rpAl\n"},
+      {"the window is closed", "close IDD_MAIN\nhit rpAl\n"},
   };
   const std::string original = gbtest::ReadTextFile(project_ + "Demo.gmx");
   for (const auto& c : cases) {
