@@ -538,7 +538,8 @@ OSStatus CDialogWindow::Dispatch(EventRef event) {
 
   // A window behind a question takes no command, click or close until the
   // question is answered: what the question is about stays as it is.
-  const bool input = eventClass == kEventClassCommand || eventClass == kEventClassControl ||
+  const bool input = (eventClass == kEventClassCommand && kind == kEventCommandProcess) ||
+                     (eventClass == kEventClassControl && kind == kEventControlHit) ||
                      (eventClass == kEventClassWindow && kind == kEventWindowClose);
   if (input && window_ && plat::IsBlockedByQuestion(window_)) return noErr;
 
