@@ -69,6 +69,8 @@ void CAppPreferences::SetDefaults() {
 bool CAppPreferences::Load() {
   CPreferences store;
   if (!store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost)) return false;
+  storeDamage = store.GetDamage();
+  storePath = store.GetStorePath();
   for (const WindowKey& key : kWindowKeys) store.GetInt(key.name, this->*key.field);
   char word[64];
   if (store.GetString(kKeyProjectCommand, word, sizeof(word))) {

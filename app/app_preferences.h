@@ -6,6 +6,8 @@
 // its field as it was.
 #pragma once
 
+#include <string>
+
 #include "platform/mac_types.h"
 #include "ui/buttons.h"
 #include "ui/dialog_window.h"
@@ -29,7 +31,9 @@ class CAppPreferences {
   // Back to the defaults of a first run (both lists emptied).
   void SetDefaults();
 
-  // False, every field as it was, when the store cannot be opened.
+  // False, every field as it was, when the store cannot be opened. A store
+  // whose file cannot be read leaves the defaults, and `storeDamage` says
+  // why (UTF-8, "" when it was read).
   [[nodiscard]] bool Load();
   // False when the store cannot be opened or a value cannot be written.
   [[nodiscard]] bool Save();
@@ -41,6 +45,10 @@ class CAppPreferences {
   CRecentFileList recentMovies;
   bool alwaysOverwrite;
   bool checkSoftwareUpdates;
+  // Why the store's file could not be read at the last Load, and its host
+  // path; not stored.
+  std::string storeDamage;
+  std::string storePath;
   // Colour slots of the colour choosers; not stored.
   UInt32 colours[kColourCount];
 };

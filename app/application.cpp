@@ -16,6 +16,7 @@
 #include "foundation/update_check.h"
 #include "platform/menus.h"
 #include "platform/quicktime.h"
+#include "platform/text_encoding.h"
 #include "platform/toolbox.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
@@ -33,6 +34,7 @@ enum {
   kUpdateTitle = 11007,
   kUpdateText = 11008,
   kNoLayoutsText = 7040,
+  kDamagedPreferencesText = 7151,
 };
 
 constexpr s32 kMinimumSystem = 0x900;
@@ -213,8 +215,12 @@ bool InitialiseApplication() {
   if (system < kMinimumSystem) return Stop(kSystemTooOldText);
   if (system < kFirstMacOsX && GetCarbonVersion() <= kMinimumCarbonExclusive) return Stop(kCarbonTooOldText);
   DeleteUndoFiles();
-  // Preferences that cannot be read leave the defaults.
-  static_cast<void>(AppPreferences().Load());
+  // Preferences that cannot be read leave the defaults, and say why; the
+  // file is kept beside the next one the application writes.
+  if (AppPreferences().Load() && !AppPreferences().storeDamage.empty())
+    ShowStopBoxById(nullptr, kErrorTitle, kDamagedPreferencesText,
+                    plat::Utf8ToMacRomanLossy(AppPreferences().storePath).c_str(),
+                    plat::Utf8ToMacRomanLossy(AppPreferences().storeDamage).c_str());
   return true;
 }
 

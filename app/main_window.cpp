@@ -261,10 +261,16 @@ bool CMainWindow::OpenFile(const CPathName& path) {
   // The file is read into a list of its own: a file that is refused leaves
   // the project in use as it was.
   auto read = std::make_unique<CSaverDataList>();
-  std::string encoding;
-  const int result = ReadProjectFile(absolute, *read, &encoding);
+  std::string encoding, reason;
+  const int result = ReadProjectFile(absolute, *read, &encoding, &reason);
   if (result != kProjectFileDone) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText(), encoding.c_str());
+    // The reader's reason names the line and column, and may quote the file:
+    // the path and the reason are given whole.
+    if (result == kProjectFileCannotOpen && !reason.empty())
+      ShowStopBoxNaming(GetWindowRef(), kProjectFileCannotOpenBecause,
+                        {absolute.GetText(), plat::Utf8ToMacRomanLossy(reason)});
+    else
+      ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText(), encoding.c_str());
     return false;
   }
   list_ = std::move(read);

@@ -37,10 +37,13 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path) {
   return kProjectFileDone;
 }
 
-int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding) {
+int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding, std::string* reason) {
   CXmlDocument document;
   if (!document.Open(path)) {
-    if (document.GetUnreadEncoding().empty()) return kProjectFileCannotOpen;
+    if (document.GetUnreadEncoding().empty()) {
+      if (reason) *reason = document.GetError();
+      return kProjectFileCannotOpen;
+    }
     if (encoding) *encoding = document.GetUnreadEncoding();
     return kProjectFileUnreadEncoding;
   }

@@ -23,6 +23,8 @@ enum : int {
   kProjectFileWriteFailed = 104,
   kProjectFileReplacesInput = 105,
   kProjectFileUnreadEncoding = 108,
+  // The text of kProjectFileCannotOpen that gives the reader's reason.
+  kProjectFileCannotOpenBecause = 7150,
 };
 
 // Writes the project into a temporary file beside `path` and then puts it
@@ -38,12 +40,15 @@ enum : int {
 
 // Reads a project into `list` (a list of its own, so that a refused file
 // changes nothing of the project in use). kProjectFileCannotOpen when the
-// file cannot be read or parsed, kProjectFileUnreadEncoding when it is in an
+// file cannot be read or parsed (`reason`, when given, is set to the
+// reader's reason in UTF-8, with the line and column for bad content),
+// kProjectFileUnreadEncoding when it is in an
 // encoding the reader does not read (`encoding`, when given, is set to that
 // encoding's name), kProjectFileNotAProject when it holds no `glimmerbox`
 // root with a `flash_saver_datalist` element, or that element is refused;
 // the last list element of the file wins.
-[[nodiscard]] int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding = nullptr);
+[[nodiscard]] int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding = nullptr,
+                                  std::string* reason = nullptr);
 
 // The file or folder of the project that a project file written at `path`
 // would replace, or empty: the movies, window pictures and extra files of

@@ -135,7 +135,8 @@ bool CPreferences::Synchronize() {
   PlistValue stored;
   int fileError = 0;
   bool damaged = false;
-  if (!plat::ReadPropertyListFile(storePath_, &stored, &fileError)) {
+  damage_.clear();
+  if (!plat::ReadPropertyListFile(storePath_, &stored, &fileError, &damage_)) {
     if (fileError == 0) {
       damaged = true;
     } else if (fileError != ENOENT && fileError != ENOTDIR) {
@@ -144,6 +145,7 @@ bool CPreferences::Synchronize() {
     stored = PlistValue::Dictionary();
   } else if (stored.type() != PlistValue::Type::kDictionary) {
     damaged = true;
+    damage_ = "not a dictionary";
     stored = PlistValue::Dictionary();
   }
   for (const auto& [key, value] : pending_) {

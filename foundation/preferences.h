@@ -95,6 +95,10 @@ class CPreferences {
 
   // The host path of the file that holds the domain (empty while closed).
   const std::string& GetStorePath() const { return storePath_; }
+  // Why the file that holds the domain could not be read as a store at the
+  // last synchronisation (UTF-8, with the line and column for bad
+  // content); "" when it was read or there was none.
+  const std::string& GetDamage() const { return damage_; }
 
  private:
   [[nodiscard]] const plat::PlistValue* Find(const char* key) const;
@@ -105,6 +109,7 @@ class CPreferences {
   bool open_ = false;
   bool dirty_ = false;
   std::string storePath_;
+  std::string damage_;
   plat::PlistValue values_;  // as read at the last synchronisation
   std::map<std::string, std::optional<plat::PlistValue>> pending_;  // null: removed
 };

@@ -322,7 +322,7 @@ bool ParsePropertyList(const std::string& text, PlistValue* out, std::string* me
   return true;
 }
 
-bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fileError) {
+bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fileError, std::string* message) {
   std::string text;
   int error = 0;
   if (!ReadRegularFile(hostPath, XmlParseLimits().maxBytes, &text, &error)) {
@@ -330,7 +330,7 @@ bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fil
     return false;
   }
   if (fileError) *fileError = 0;
-  return ParsePropertyList(text, out);
+  return ParsePropertyList(text, out, message);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, int* fileError) {

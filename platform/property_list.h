@@ -67,8 +67,9 @@ std::string SerializePropertyList(const PlistValue& value);
 
 // Reads a property-list file. False with `*fileError` = errno when the file
 // cannot be read (ENOENT when it does not exist), or with `*fileError` = 0
-// when it is not a property list.
-[[nodiscard]] bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fileError);
+// when it is not a property list (the reason in `*message` when given).
+[[nodiscard]] bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fileError,
+                                        std::string* message = nullptr);
 
 // Writes the file atomically (temporary file, flush, rename); the folder must
 // exist. A path that is a symbolic link (or a chain of them) writes the file

@@ -326,6 +326,12 @@ enum class Utf8Check { kNone, kElseMacRoman, kElseRefused };
     *text = data;
   }
 
+  // A document has one byte-order mark at most: what follows it is the
+  // document, whose declaration comes first.
+  if (text->substr(0, 3) == "\xEF\xBB\xBF") {
+    error->message = "line 1, column 1: the document begins with a second byte-order mark";
+    return false;
+  }
   std::string name;
   if (!ReadDeclaredEncoding(*text, &name, &error->message)) return false;
   Encoding declared = marked;
@@ -392,8 +398,13 @@ enum class Utf8Check { kNone, kElseMacRoman, kElseRefused };
 // many times the document's own size, and this much more.
 constexpr size_t kExpansionFactor = 8;
 constexpr size_t kExpansionAllowance = size_t(1) << 20;
-// The deepest nesting of entities within entities in an attribute value.
+// The deepest nesting of entities within entities: in an attribute value,
+// in text and among parameter entities alike.
 constexpr int kMaxEntityNesting = 64;
+// The most attributes the DOCTYPE may declare for one element: expat
+// checks each declaration against the element's earlier ones, and adds the
+// defaults to every start tag of the element one by one.
+constexpr size_t kMaxDeclaredAttributes = 256;
 
 // The predefined entities.
 [[nodiscard]] bool PredefinedEntity(std::string_view name, char* value) {
@@ -474,7 +485,10 @@ class Builder {
   // Stops the parse with the message, placed at expat's current event.
   void Fail(const std::string& what);
   std::string Placed(XML_Parser parser, const std::string& what) const;
-  [[nodiscard]] bool Charge(size_t bytes);
+  // Takes what entities and attribute defaults add to the tree from the
+  // budget; false, and the parse stopped saying why, when it is spent.
+  [[nodiscard]] bool Charge(size_t bytes,
+                            const char* why = "the document's entities expand to more than a document of its size may hold");
   [[nodiscard]] XmlTreeNode* AddChild(XmlNodeKind kind);
   void FlushText();
   // Where expat's current event begins in the document (its '<' or '&');
@@ -489,6 +503,8 @@ class Builder {
                                               std::string& out);
   [[nodiscard]] bool IsTokenized(const char* element, const char* attribute) const;
   [[nodiscard]] bool Undeclared(std::string_view name);
+  [[nodiscard]] size_t EntityIndex(char kind, std::string_view name);
+  void DeclareEntity(char kind, std::string_view name, std::string_view replacement);
   void PrepareBuffer(char* buffer) const;
 
   XML_Parser parser_ = nullptr;
@@ -496,7 +512,7 @@ class Builder {
   const XmlParseLimits& limits_;
   const char* buffer_ = nullptr;  // expat's copy of source_
   size_t nodes_ = 0;
-  size_t budget_;  // what entities may still add to the tree
+  size_t budget_;  // what entities and attribute defaults may still add to the tree
   bool failed_ = false;
   std::string message_;
   std::vector<XmlTreeNode*> stack_;
@@ -507,6 +523,17 @@ class Builder {
   bool unreadDeclarations_ = false;  // an external DTD subset or parameter entity was left unread
   std::unordered_map<std::string, std::string> entities_;  // internal general entities
   std::set<std::string> tokenized_;                        // "element\0attribute" declared other than CDATA
+  std::unordered_map<std::string, size_t> declaredAttributes_;  // attributes declared per element
+  // How deep each entity's references reach, known from the declarations
+  // as they come: an entity is 1 deeper than the deepest one its
+  // replacement text refers to. An entity's users are those that refer to
+  // it, so that an entity declared after its users makes them deeper.
+  struct EntityNesting {
+    int depth = 0;  // 0 while it is not declared
+    std::vector<size_t> users;
+  };
+  std::unordered_map<std::string, size_t> entityIndex_;  // "&name" or "%name"
+  std::vector<EntityNesting> nesting_;
 };
 
 // "line L, column C: what", at "text"": where expat's current event (or
@@ -536,12 +563,12 @@ void Builder::Fail(const std::string& what) {
   XML_StopParser(parser_, XML_FALSE);
 }
 
-bool Builder::Charge(size_t bytes) {
+bool Builder::Charge(size_t bytes, const char* why) {
   if (bytes <= budget_) {
     budget_ -= bytes;
     return true;
   }
-  Fail("the document's entities expand to more than a document of its size may hold");
+  Fail(why);
   return false;
 }
 
@@ -769,13 +796,21 @@ void Builder::StartElement(const char* name, const char** attributes) {
 
   const size_t at = EventOffset();
   size_t k = 0;
+  // Attributes the DOCTYPE adds come after those the tag writes. Each
+  // element has its own copies of them: they are charged as entities are.
+  const size_t specified = size_t(std::max(XML_GetSpecifiedAttributeCount(parser_), 0)) / 2;
+  if (specified < held.size()) {
+    size_t bytes = 0;
+    for (size_t d = specified; d < held.size(); ++d)
+      bytes += sizeof(XmlAttribute) + held[d].name.size() + std::strlen(attributes[2 * d + 1]);
+    if (!Charge(bytes, "the defaults its DOCTYPE declares add more to the document than a document of its size may hold"))
+      return;
+  }
   if (at != std::string_view::npos && buffer_[at] == '<') {
     // The values as the tag writes them: expat has read the tag as
     // well-formed, so it is taken apart here by its quotes alone. Only a
     // value that holds a reference, a tab, a line end or a control
-    // character differs from expat's; attributes the DOCTYPE adds come
-    // after those the tag writes.
-    const size_t specified = size_t(XML_GetSpecifiedAttributeCount(parser_)) / 2;
+    // character differs from expat's.
     const size_t end = source_.size();
     size_t i = at + 1;
     for (; k < specified && k < held.size(); ++k) {
@@ -792,9 +827,11 @@ void Builder::StartElement(const char* name, const char** attributes) {
       if (plain || IsTokenized(name, attributes[2 * k])) held[k].value = attributes[2 * k + 1];
     }
   } else if (at != std::string_view::npos) {
-    // An element of an entity's text: what it holds is the entity's.
+    // An element of an entity's text: what it holds is the entity's (less
+    // the defaults, charged above).
     size_t bytes = sizeof(XmlTreeNode) + element->name.size();
-    for (size_t a = 0; a < count; ++a) bytes += sizeof(XmlAttribute) / 2 + std::strlen(attributes[a]);
+    for (size_t a = 0; a < std::min(count, 2 * specified); ++a)
+      bytes += sizeof(XmlAttribute) / 2 + std::strlen(attributes[a]);
     if (!Charge(bytes)) return;
   }
   for (; k < held.size(); ++k) held[k].value = attributes[2 * k + 1];
@@ -810,15 +847,74 @@ void XMLCALL Builder::OnEnd(void* data, const XML_Char*) {
 void XMLCALL Builder::OnEntity(void* data, const XML_Char* name, int parameter, const XML_Char* value, int length,
                                const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
   auto* self = static_cast<Builder*>(data);
+  if (self->failed_) return;
+  const std::string_view replacement = value ? std::string_view(value, size_t(std::max(length, 0))) : "";
+  self->DeclareEntity(parameter ? '%' : '&', name, replacement);
   // External and unparsed entities have no value: a reference to one is
   // refused, by expat or as a skipped or external entity below.
-  if (parameter || !value) return;
-  self->entities_.emplace(name, std::string(value, size_t(length)));
+  if (parameter || !value || self->failed_) return;
+  self->entities_.emplace(name, std::string(replacement));
+}
+
+size_t Builder::EntityIndex(char kind, std::string_view name) {
+  std::string key(1, kind);
+  key += name;
+  const auto [found, added] = entityIndex_.emplace(std::move(key), nesting_.size());
+  if (added) nesting_.emplace_back();
+  return found->second;
+}
+
+// Expat expands an entity within an entity by calling itself, once per
+// level: how deep a reference would go is known before any is expanded,
+// from the replacement texts as the declarations come, and a declaration
+// that would let a reference go deeper than the bound stops the parse.
+// Every reference a text may hold counts ("&name;" and "%name;"), whether
+// expat expands it there or not. An entity that refers to itself is left
+// to expat, which refuses the reference; one that refers to itself through
+// others grows deeper with each round and is refused here. Each entity
+// grows deeper at most the bound's number of times, so the work is in
+// proportion to the references.
+void Builder::DeclareEntity(char kind, std::string_view name, std::string_view replacement) {
+  const size_t self = EntityIndex(kind, name);
+  if (nesting_[self].depth != 0) return;  // the first declaration holds
+  int depth = 0;
+  for (size_t i = 0; i < replacement.size(); ++i) {
+    const char c = replacement[i];
+    if ((c != '&' && c != '%') || i + 1 >= replacement.size() || replacement[i + 1] == '#') continue;
+    size_t end = i + 1;
+    while (end < replacement.size() && !IsSpace(replacement[end]) &&
+           std::strchr(";&%<>\"'", replacement[end]) == nullptr)
+      ++end;
+    if (end == i + 1 || end >= replacement.size() || replacement[end] != ';') continue;
+    const size_t used = EntityIndex(c, replacement.substr(i + 1, end - i - 1));
+    i = end;
+    if (used == self) continue;
+    std::vector<size_t>& users = nesting_[used].users;
+    if (users.empty() || users.back() != self) users.push_back(self);
+    depth = std::max(depth, nesting_[used].depth);
+  }
+  std::vector<size_t> deeper{self};
+  nesting_[self].depth = depth + 1;
+  while (!deeper.empty()) {
+    const size_t entity = deeper.back();
+    deeper.pop_back();
+    const int reach = nesting_[entity].depth;
+    if (reach > kMaxEntityNesting) return Fail("entities nested too deeply");
+    for (const size_t user : nesting_[entity].users) {
+      if (nesting_[user].depth > reach) continue;
+      nesting_[user].depth = reach + 1;
+      deeper.push_back(user);
+    }
+  }
 }
 
 void XMLCALL Builder::OnAttributeList(void* data, const XML_Char* element, const XML_Char* attribute,
                                       const XML_Char* type, const XML_Char*, int) {
   auto* self = static_cast<Builder*>(data);
+  if (self->failed_) return;
+  if (++self->declaredAttributes_[element] > kMaxDeclaredAttributes)
+    return self->Fail("the DOCTYPE declares more than " + std::to_string(kMaxDeclaredAttributes) +
+                      " attributes for the element \"" + element + "\"");
   if (std::strcmp(type, "CDATA") == 0) return;
   std::string key = element;
   key += '\0';
@@ -865,11 +961,20 @@ int XMLCALL Builder::OnExternal(XML_Parser parser, const XML_Char* context, cons
 // Expat's copy of the source: control characters XML allows nowhere become
 // blanks, and for property lists a reference to one becomes a reference to
 // a tab (same length); the text handlers read what they stood for from the
-// source.
+// source. The XML declaration is read by its grammar alone: a control
+// character in it stays, for expat to refuse.
 void Builder::PrepareBuffer(char* buffer) const {
   const size_t n = source_.size();
   std::memcpy(buffer, source_.data(), n);
   size_t i = 0;
+  const char next = n > 5 ? source_[5] : '\0';
+  const bool nameGoesOn = IsAsciiLetter(next) || IsDigit(next) || u8(next) >= 0x80 ||
+                          (next != '\0' && std::strchr("-_.:", next) != nullptr);
+  // "<?xml" and no more of a name: the declaration (not "<?xml-stylesheet").
+  if (source_.substr(0, 5) == "<?xml" && n > 5 && !nameGoesOn) {
+    const size_t close = source_.find("?>", 5);
+    i = close == std::string_view::npos ? n : close;
+  }
   while (i < n) {
     if (i + 8 <= n) {
       uint64_t word;

@@ -43,9 +43,14 @@
 //
 // The short root `<xml version="1.0">` that the system's own documents begin
 // with is an ordinary element here. Documents over a size, nesting depth or
-// node count limit are refused, and so are documents whose entities expand
-// to more than a few times the document's own size, so a hostile file
-// cannot exhaust memory or time.
+// node count limit are refused, and so are documents whose entities and
+// attribute defaults add more than a few times the document's own size to
+// the tree, whose entities nest more than 64 deep (known from the
+// declarations, before any is expanded), or whose DOCTYPE declares more
+// than 256 attributes for one element, so a hostile file cannot exhaust
+// memory, stack or time. The XML declaration comes first, after one
+// byte-order mark at most, and is read by its grammar alone (a control
+// character in it is refused).
 #pragma once
 
 #include <cstddef>

@@ -368,4 +368,84 @@ TEST(CommandLineBuild, EveryProgramReadsAHandWrittenProjectAsXmlDefinesIt) {
   EXPECT_TRUE(gbtest::FileExists(output + "D\xC3\xA9mo.scr"));
 }
 
+// A project whose DOCTYPE would cost out of proportion to its bytes, or
+// whose XML declaration breaks its grammar, is refused by every program
+// that reads one, saying where and why, and nothing is built: entities
+// nested so deep that expanding them would exhaust the stack, in text, in
+// an attribute value or as parameter entities; a large attribute default
+// on many elements; more attributes declared for one element than the
+// reader allows; a control character in the declaration, which would
+// otherwise hide the encoding it names; a declaration after two byte-order
+// marks.
+TEST(CommandLineBuild, EveryProgramRefusesACostlyDoctypeOrABrokenDeclarationSayingWhere) {
+  auto chain = [](int levels, bool parameter) {
+    std::string text = parameter ? "<!ENTITY % p0 \"<!ENTITY g 'x'>\">\n" : "<!ENTITY e0 \"x\">\n";
+    for (int i = 1; i < levels; ++i)
+      text += parameter ? "<!ENTITY % p" + std::to_string(i) + " \"&#37;p" + std::to_string(i - 1) + ";\">\n"
+                        : "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">\n";
+    return text;
+  };
+  const std::string declaration = "<?xml version=\"1.0\" ?>\n";
+  std::string defaults = "<!ATTLIST x a CDATA \"" + std::string(size_t(256) << 10, 'v') + "\">", copies;
+  for (int i = 0; i < 400; ++i) copies += "<x/>";
+  std::string attributes;
+  for (int i = 0; i < 300; ++i) attributes += "<!ATTLIST x a" + std::to_string(i) + " CDATA #IMPLIED>\n";
+  const struct {
+    const char* what;
+    std::string prologue;  // in place of the declaration
+    std::string use;       // first in the root element
+    const char* where;     // the message holds it
+    const char* why;
+  } cases[] = {
+      {"entities nested in text", declaration + "<!DOCTYPE r [\n" + chain(30000, false) + "]>\n", "<x>&e29999;</x>",
+       "line 67, column ", "entities nested too deeply"},
+      {"entities nested in an attribute value", declaration + "<!DOCTYPE r [\n" + chain(60000, false) + "]>\n",
+       "<x a=\"&e59999;\"/>", "line 67, column ", "entities nested too deeply"},
+      {"parameter entities nested", declaration + "<!DOCTYPE r [\n" + chain(40000, true) + "%p39999;]>\n", "",
+       "line 67, column ", "entities nested too deeply"},
+      {"a large default on many elements", declaration + "<!DOCTYPE r [" + defaults + "]>\n", copies, "line ",
+       "defaults its DOCTYPE declares"},
+      {"many attributes declared for one element", declaration + "<!DOCTYPE r [\n" + attributes + "]>\n", "<x/>",
+       "line 259, column 24: ", "more than 256 attributes"},
+      {"a control character in the declaration", "<?xml\x01version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "",
+       "line 1, column 6: ", ""},
+      {"a declaration after two byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n", "", "line 1, column 1: ",
+       "byte-order mark"},
+  };
+  for (const BuildProgram& program : kEveryProgram) {
+    for (const auto& c : cases) {
+      const std::string trace = std::string(program.what) + ", " + c.what;
+      const std::string demo = apptest::CopyDemo(std::string("costly-") + program.tool + "-" + c.what);
+      const std::string root = gbtest::MakeTempFolder(std::string("costly-home-") + program.tool + "-" + c.what);
+      const std::string output = demo + "output/";
+      static_cast<void>(std::filesystem::create_directory(output));
+      ASSERT_TRUE(gbtest::WriteFile(demo + "caf\xC3\xA9.txt", "e acute"));
+      ASSERT_TRUE(gbtest::WriteFile(demo + "caf\xC3\x88.txt", "E grave"));
+      apptest::ProgramRun run;
+      if (program.legacy) {
+        ASSERT_TRUE(gbtest::WriteFile(demo + "legacy.xml", c.prologue +
+                                                               "<screen_saver swf=\"Demo.swf\" name=\"Demo\" "
+                                                               "installer_prefix=\"Install\" installer_suffix=\"\">" +
+                                                               c.use + "<path src=\"caf\xE9.txt\"/></screen_saver>\n"));
+        run = apptest::RunTool("gb_build_legacy", {demo + "legacy.xml", output}, root);
+      } else {
+        std::string project = gbtest::ReadTextFile(demo + "Demo.gmx");
+        ASSERT_EQ(project.rfind(declaration, 0), 0u);
+        project = c.prologue + Changed(project.substr(declaration.size()), {{"src=\"Credits.txt\"", "src=\"caf\xE9.txt\""}});
+        const size_t tag = project.find('>', project.find("<glimmerbox"));
+        ASSERT_NE(tag, std::string::npos);
+        project.insert(tag + 1, c.use);
+        ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", project));
+        run = BuildWith(program, demo + "Demo.gmx", root);
+      }
+      const std::string said = run.out + run.err;
+      EXPECT_GT(run.status, 0) << trace << "\n" << said;
+      EXPECT_NE(said.find(c.where), std::string::npos) << trace << "\n" << said;
+      EXPECT_NE(said.find(c.why), std::string::npos) << trace << "\n" << said;
+      EXPECT_TRUE(FolderEntries(output).empty()) << trace;
+    }
+  }
+}
+
 }  // namespace

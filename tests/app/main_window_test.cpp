@@ -415,6 +415,7 @@ TEST_F(MainWindow, OpenFailuresSayWhyAndChangeNothing) {
   gbtest::WriteFile(folder + "text.gmx", "no project");
   gbtest::WriteFile(folder + "other.gmx", "<?xml version=\"1.0\" ?>\n<windows />\n");
   gbtest::WriteFile(folder + "sjis.gmx", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\n<glimmerbox />\n");
+  gbtest::WriteFile(folder + "marks.gmx", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<glimmerbox />\n");
   const struct {
     const char* file;
     const char* message;
@@ -423,6 +424,9 @@ TEST_F(MainWindow, OpenFailuresSayWhyAndChangeNothing) {
       {"text.gmx", "cannot be opened"},
       {"other.gmx", "is not a Glimmerbox project"},
       {"sjis.gmx", "cannot be opened: it is written in the encoding \"Shift_JIS\", which cannot be read"},
+      // The reader's reason, with the line and column.
+      {"marks.gmx", "cannot be opened: it cannot be read as a project (line 1, column 1: the document begins with "
+                    "a second byte-order mark)."},
   };
   for (const auto& c : cases) {
     Driver().ClearShown();

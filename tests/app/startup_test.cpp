@@ -67,4 +67,40 @@ TEST(StartUp, AMissingWorkFolderOrHelpDocumentOnlyWarns) {
   EXPECT_TRUE(gbtest::FileExists(PreferencesFile(root)));
 }
 
+// A preferences file that the reader refuses, hostile or not, is handled
+// as a damaged one: the application says where and why it cannot be read,
+// starts with the default settings, and keeps the file beside the new one.
+TEST(StartUp, APreferencesFileThatCannotBeReadOnlyWarns) {
+  std::string nested = "<?xml version=\"1.0\"?>\n<!DOCTYPE plist [\n<!ENTITY e0 \"x\">\n";
+  for (int i = 1; i < 40000; ++i)
+    nested += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">\n";
+  nested += "]>\n<plist version=\"1.0\"><dict><key>k</key><string>&e39999;</string></dict></plist>\n";
+  std::string defaults = "<!DOCTYPE plist [<!ATTLIST string a CDATA \"" + std::string(size_t(256) << 10, 'v') +
+                         "\">]>\n<plist version=\"1.0\"><dict>";
+  for (int i = 0; i < 400; ++i) defaults += "<key>k" + std::to_string(i) + "</key><string/>";
+  defaults += "</dict></plist>\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* why;  // the message holds it
+  } cases[] = {
+      {"entities nested deeper than the stack holds", nested, " (line 67, column 14: entities nested too deeply"},
+      {"a large attribute default on many elements", defaults, " (line 2, column "},
+      {"no property list", "<plist version=\"1.0\"><dict><key>k</key></plist>", " (line 1, column "},
+  };
+  for (const auto& c : cases) {
+    const std::string root = gbtest::MakeTempFolder(std::string("damaged-preferences-") + c.what);
+    const std::string file = PreferencesFile(root);
+    mkdir((root + "config").c_str(), 0700);
+    ASSERT_TRUE(gbtest::WriteFile(file, c.text)) << c.what;
+    const apptest::ProgramRun run = apptest::RunProgram({}, root);
+    EXPECT_EQ(run.status, 0) << c.what << "\n" << run.err;
+    const std::string said = "Error\nThe preferences file \"" + file + "\" cannot be read";
+    EXPECT_NE(run.err.find(said + c.why), std::string::npos) << c.what << "\n" << run.err.substr(0, 2000);
+    // The new file holds the settings of this run; the old one is kept.
+    EXPECT_EQ(gbtest::ReadTextFile(file + ".damaged"), c.text) << c.what;
+    EXPECT_NE(gbtest::ReadTextFile(file).find("<plist"), std::string::npos) << c.what;
+  }
+}
+
 }  // namespace

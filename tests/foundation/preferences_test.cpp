@@ -265,6 +265,8 @@ TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {
   CPreferences damaged;
   ASSERT_TRUE(damaged.Open(kDomain, 1));
   EXPECT_FALSE(damaged.HasKey("from_first"));
+  // The reader's reason, with the line and column.
+  EXPECT_EQ(damaged.GetDamage().rfind("line 1, column ", 0), 0u) << damaged.GetDamage();
   EXPECT_FALSE(damaged.Close());  // unchanged: nothing is written
   EXPECT_EQ(gbtest::ReadTextFile(StorePath()), garbage);
   ASSERT_TRUE(damaged.SetBool("fresh", true));
@@ -273,6 +275,7 @@ TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {
   CPreferences fresh;
   ASSERT_TRUE(fresh.Open(kDomain, 1));
   EXPECT_TRUE(fresh.HasKey("fresh"));
+  EXPECT_EQ(fresh.GetDamage(), "");
 }
 
 }  // namespace

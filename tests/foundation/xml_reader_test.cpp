@@ -380,6 +380,59 @@ TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
   EXPECT_EQ(read.root.GetTextString().size(), 100000u);
 }
 
+// Documents whose internal subset would make the tree cost out of
+// proportion to the document: attribute defaults copied into every
+// element (written in the document or in an entity's text), entities
+// nested deeper than the stack holds, many attributes declared for one
+// element. Each is refused, saying where and why, and no document takes
+// more heap than 64 times its size and 16 MiB.
+TEST(XmlReader, DocumentsWithAnInternalSubsetAreReadWithinTheirMeans) {
+  const std::string large(size_t(256) << 10, 'v');
+  std::string copies, nested = "<!DOCTYPE r [<!ENTITY e0 \"x\">\n", declared = "<!DOCTYPE r [";
+  for (int i = 0; i < 400; ++i) copies += "<e/>";
+  for (int i = 1; i < 40000; ++i)
+    nested += "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">\n";
+  for (int i = 0; i < 100000; ++i) declared += "<!ATTLIST e a" + std::to_string(i) + " CDATA \"\">";
+  std::string emptyDefaults = "<!DOCTYPE r [<!ATTLIST e";
+  for (int i = 0; i < 250; ++i) emptyDefaults += " a" + std::to_string(i) + " CDATA \"\"";
+  emptyDefaults += ">]><r>";
+  for (int i = 0; i < 5000; ++i) emptyDefaults += "<e/>";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"a large default on many elements", "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + large + "\">]><r>" + copies + "</r>",
+       "defaults its DOCTYPE declares"},
+      {"a large default on the elements of an entity",
+       "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + large + "\"><!ENTITY m \"" + copies.substr(0, 40) + "\">]><r>" +
+           copies.substr(0, 160) + "&m;&m;&m;&m;&m;&m;&m;&m;</r>",
+       "defaults its DOCTYPE declares"},
+      {"many empty defaults on many elements", emptyDefaults + "</r>", "defaults its DOCTYPE declares"},
+      {"entities nested deeper than the stack holds", nested + "]><r a=\"&e39999;\">&e39999;</r>",
+       "entities nested too deeply"},
+      {"many attributes declared for one element", declared + "]><r><e/><e/></r>", "more than 256 attributes"},
+  };
+  const std::string path = Folder() + "subset.xml";
+  for (const auto& c : cases) {
+    ASSERT_TRUE(gbtest::WriteFile(path, c.text));
+    CXmlDocument document;
+    uint64_t peak = 0;
+    {
+      gbtest::HeapPeak meter;
+      EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << c.what;
+      peak = meter.GetPeak();
+    }
+    const std::string& why = document.GetError();
+    EXPECT_EQ(why.rfind("line ", 0), 0u) << c.what << ": " << why;
+    EXPECT_NE(why.find(", column "), std::string::npos) << c.what << ": " << why;
+    EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    if (gbtest::HeapPeak::IsAvailable()) {
+      EXPECT_LT(peak, 64 * c.text.size() + (size_t(16) << 20)) << c.what << ": " << peak << " bytes";
+    }
+  }
+}
+
 // Unescaping takes time in proportion to the text, also a text of many
 // "&#x" that end nowhere.
 TEST(XmlReader, UnescapingTakesTimeInProportion) {

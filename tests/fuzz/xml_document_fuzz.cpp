@@ -9,7 +9,7 @@
 // documents in the other encodings the reader reads, and documents written
 // by hand with a DOCTYPE: comments, processing instructions and literals in
 // it, general and parameter entities, attribute defaults, references of
-// every form.
+// every form, and DOCTYPEs that would cost out of proportion.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -153,6 +153,22 @@ void MakeSeeds(gbfuzz::SeedWriter& seeds) {
             "<project name=\"&d;&#x2022;&#8364;\" src=\"&f;\">&e;&g;<![CDATA[&f;]]>&#x8e;&#233;\t\x01</project>\n");
   seeds.Add("<!DOCTYPE r [<!ENTITY a0 \"0123456789\"><!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\">"
             "<!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\">]><r v=\"&a2;\">&a2;&a2;</r>");
+  // Internal subsets that would cost out of proportion to the document,
+  // for the amplification check: a large attribute default on many
+  // elements, entities nested deeper than the stack holds, and many
+  // attributes declared for one element.
+  std::string defaults = "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + std::string(size_t(64) << 10, 'v') + "\">]><r>";
+  for (int i = 0; i < 1000; ++i) defaults += "<e/>";
+  seeds.Add(defaults + "</r>");
+  std::string nested = "<!DOCTYPE r [<!ENTITY e0 \"x\"><!ENTITY % p0 \"<!ENTITY g 'y'>\">";
+  for (int i = 1; i < 3000; ++i) {
+    const std::string n = std::to_string(i), before = std::to_string(i - 1);
+    nested += "<!ENTITY e" + n + " \"&e" + before + ";\"><!ENTITY % p" + n + " \"&#37;p" + before + ";\">";
+  }
+  seeds.Add(nested + "%p2999;]><r a=\"&e2999;\">&e2999;&g;</r>");
+  std::string declared = "<!DOCTYPE r [";
+  for (int i = 0; i < 2000; ++i) declared += "<!ATTLIST e a" + std::to_string(i) + " CDATA #IMPLIED>";
+  seeds.Add(declared + "]><r><e/></r>");
   for (const bool bigEndian : {false, true}) {
     std::string utf16 = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n" + body) {

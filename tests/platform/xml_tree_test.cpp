@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -358,6 +359,14 @@ TEST(XmlTree, RefusesMarkupXmlForbids) {
       {"a declaration after the root", "<r/>\n<?xml version=\"1.0\"?>", "line 2, column 1: "},
       {"a declaration inside the root", "<r><?xml version=\"1.0\"?></r>", "line 1, column 4: "},
       {"a declaration after a blank", " <?xml version=\"1.0\"?><r/>", "line 1, column 2: "},
+      {"a declaration after two byte-order marks", "\xEF\xBB\xBF\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>",
+       "line 1, column 1: "},
+      {"a declaration after two byte-order marks, in UTF-16",
+       std::string("\xFF\xFE\xFF\xFE<\0?\0x\0m\0l\0 \0v\0=\0'\0" "1\0'\0?\0>\0<\0r\0/\0>\0", 38), "line 1, column 1: "},
+      {"a control character in the declaration", "<?xml\x01version=\"1.0\" encoding=\"ISO-8859-1\"?><r/>",
+       "line 1, column 6: "},
+      {"a control character later in the declaration", "<?xml version=\"1.0\"\x01encoding=\"ISO-8859-1\"?><r/>",
+       "line 1, column 20: "},
       {"a declaration with no blank before the encoding", "<?xml version=\"1.0\"encoding=\"UTF-8\"?><r/>",
        "line 1, column 20: XML declaration not well-formed"},
       {"a declaration without a version", "<?xml encoding=\"UTF-8\"?><r/>", "line 1, column 7: "},
@@ -436,6 +445,122 @@ TEST(XmlTree, ReadsTheInternalSubsetByItsGrammar) {
   // The entity's own references are XML's: Unicode.
   EXPECT_EQ(Root(elements).children[1]->FindAttribute("c")->value, "\xC3\xA9");
   EXPECT_EQ(Root(elements).children[1]->children[0]->text, "\xC3\xA9");
+}
+
+// Entities nested within entities are bounded before expat expands any: a
+// declaration that would let a reference go deeper than 64 levels stops
+// the parse, in text, in attribute values and among parameter entities
+// alike, whichever order the entities are declared in. Expat expands a
+// level by calling itself: the deep chains would exhaust the stack.
+TEST(XmlTree, EntitiesNestedBeyondTheBoundAreRefusedBeforeTheyAreExpanded) {
+  // A chain of `levels` entities, each the one before: the last one's
+  // references reach `levels` deep. Parameter entities name the one before
+  // through a character reference ("&#37;p1;" is "%p1;" once declared).
+  auto chain = [](int levels, bool parameter, bool backwards) {
+    std::vector<std::string> declarations;
+    declarations.push_back(parameter ? "<!ENTITY % p0 \"<!ENTITY g 'x'>\">" : "<!ENTITY e0 \"x\">");
+    for (int i = 1; i < levels; ++i)
+      declarations.push_back(parameter ? "<!ENTITY % p" + std::to_string(i) + " \"&#37;p" + std::to_string(i - 1) + ";\">"
+                                       : "<!ENTITY e" + std::to_string(i) + " \"&e" + std::to_string(i - 1) + ";\">");
+    if (backwards) std::reverse(declarations.begin(), declarations.end());
+    std::string text = "<!DOCTYPE r [";
+    for (const std::string& declaration : declarations) text += declaration + "\n";
+    return text;
+  };
+  const struct {
+    const char* what;
+    bool parameter;
+    bool backwards;  // each entity declared before the one it refers to
+    std::string use;  // after the chain; "@" stands for the last entity's number
+  } cases[] = {
+      {"in text", false, false, "]><r>&e@;</r>"},
+      {"in text, declared backwards", false, true, "]><r>&e@;</r>"},
+      {"in an attribute value", false, false, "]><r a=\"&e@;\"/>"},
+      {"in an attribute's default", false, false, "<!ATTLIST r a CDATA \"&e@;\">]><r/>"},
+      {"as parameter entities", true, false, "%p@;]><r>&g;</r>"},
+      {"as parameter entities in an entity's value", true, false,
+       "<!ENTITY % w \"<!ENTITY h '&#37;p@;'>\">%w;]><r/>"},
+  };
+  for (const auto& c : cases) {
+    auto document = [&](int levels) {
+      std::string use = c.use;
+      use.replace(use.find('@'), 1, std::to_string(levels - 1));
+      return chain(levels, c.parameter, c.backwards) + use;
+    };
+    XmlParseError error;
+    EXPECT_TRUE(ParseXmlTree(document(c.parameter ? 63 : 64), &error)) << c.what << ": " << error.message;
+    for (const int levels : {65, 100000}) {
+      EXPECT_FALSE(ParseXmlTree(document(levels), &error)) << c.what << ", " << levels;
+      EXPECT_EQ(error.message.rfind("line ", 0), 0u) << c.what << ": " << error.message;
+      EXPECT_NE(error.message.find(": entities nested too deeply"), std::string::npos) << c.what << ": " << error.message;
+    }
+  }
+  // Entities that refer to each other grow deeper without end: refused,
+  // used or not. One that refers to itself is left to expat, which refuses
+  // the reference.
+  XmlParseError error;
+  EXPECT_FALSE(ParseXmlTree("<!DOCTYPE r [<!ENTITY a \"&b;\">\n<!ENTITY b \"x&a;\">]><r/>", &error));
+  EXPECT_EQ(error.message.rfind("line 2, column 12: entities nested too deeply", 0), 0u) << error.message;
+  EXPECT_FALSE(ParseXmlTree("<!DOCTYPE r [<!ENTITY e \"&e;\">]><r>&e;</r>", &error));
+  EXPECT_NE(error.message.find("recursive entity reference"), std::string::npos) << error.message;
+  // Many entities that refer to the same ones are no deeper for it.
+  std::string wide = "<!DOCTYPE r [<!ENTITY e0 \"x\"><!ENTITY e1 \"&e0;&e0;\">";
+  for (int i = 0; i < 5000; ++i) wide += "<!ENTITY w" + std::to_string(i) + " \"&e1;&e0;\">";
+  EXPECT_TRUE(ParseXmlTree(wide + "]><r>&w4999;</r>", &error)) << error.message;
+}
+
+// What the DOCTYPE's attribute defaults add to every element is charged to
+// the budget entities expand into: a large default on many elements is
+// refused; defaults within the budget are read.
+TEST(XmlTree, AttributeDefaultsAreChargedAsEntitiesAre) {
+  auto document = [](size_t defaultSize, int elements) {
+    std::string text = "<!DOCTYPE r [<!ATTLIST e a CDATA \"" + std::string(defaultSize, 'v') + "\">]><r>";
+    for (int i = 0; i < elements; ++i) text += "<e/>";
+    return text + "</r>";
+  };
+  XmlParseError error;
+  auto read = ParseXmlTree(document(4096, 200), &error);
+  ASSERT_TRUE(read) << error.message;
+  EXPECT_EQ(Root(read).children.size(), 200u);
+  EXPECT_EQ(Root(read).children[199]->FindAttribute("a")->value.size(), 4096u);
+  // One copy of a large default is well within the budget.
+  EXPECT_TRUE(ParseXmlTree(document(1 << 20, 1), &error)) << error.message;
+  for (const int elements : {10, 2000}) {
+    EXPECT_FALSE(ParseXmlTree(document(1 << 20, elements), &error)) << elements;
+    EXPECT_EQ(error.message.rfind("line 1, column ", 0), 0u) << error.message;
+    EXPECT_NE(error.message.find("defaults its DOCTYPE declares"), std::string::npos) << error.message;
+  }
+  // Empty defaults cost their attributes all the same.
+  std::string many = "<!DOCTYPE r [<!ATTLIST e";
+  for (int i = 0; i < 200; ++i) many += " a" + std::to_string(i) + " CDATA \"\"";
+  many += ">]><r>";
+  for (int i = 0; i < 5000; ++i) many += "<e/>";
+  EXPECT_FALSE(ParseXmlTree(many + "</r>", &error));
+  EXPECT_NE(error.message.find("defaults its DOCTYPE declares"), std::string::npos) << error.message;
+}
+
+// Expat checks each attribute declared for an element against those
+// declared before and adds the defaults to each of its tags: the
+// attributes one element may have declared are bounded, and a DOCTYPE
+// that declares more is refused at once, saying so.
+TEST(XmlTree, AttributesDeclaredForOneElementAreBounded) {
+  auto declared = [](int count, int elements) {
+    std::string text = "<!DOCTYPE r [";
+    for (int e = 0; e < elements; ++e)
+      for (int i = 0; i < count; ++i)
+        text += "<!ATTLIST e" + std::to_string(e) + " a" + std::to_string(i) + " CDATA \"" + std::to_string(i) + "\">\n";
+    return text + "]><r><e0/></r>";
+  };
+  XmlParseError error;
+  auto read = ParseXmlTree(declared(256, 4), &error);
+  ASSERT_TRUE(read) << error.message;
+  EXPECT_EQ(Root(read).children[0]->attributes.size(), 256u);
+  for (const int count : {257, 100000}) {
+    EXPECT_FALSE(ParseXmlTree(declared(count, 1), &error)) << count;
+    EXPECT_EQ(error.message.rfind("line 257, column ", 0), 0u) << error.message;
+    EXPECT_NE(error.message.find(": the DOCTYPE declares more than 256 attributes for the element \"e0\""),
+              std::string::npos) << error.message;
+  }
 }
 
 // An external entity is never read: a document that needs one is refused,
