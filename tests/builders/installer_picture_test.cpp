@@ -446,6 +446,12 @@ TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
   Bytes damaged = good;
   for (size_t i = 0; i < 16; ++i) damaged[good.size() / 3 + i] = u8(0x35 + i * 7);
   ASSERT_TRUE(gbtest::WriteFile(projectFolder + "damaged.jpg", damaged));
+  // Stray bytes after the scan's data: the codec passes over them and
+  // draws the picture whole, but says its data is corrupt.
+  Bytes stray(good.begin(), good.end() - 2);
+  for (u8 byte = 1; byte <= 16; ++byte) stray.push_back(byte);
+  stray.insert(stray.end(), {0xFF, 0xD9});
+  ASSERT_TRUE(gbtest::WriteFile(projectFolder + "stray.jpg", stray));
   ASSERT_TRUE(gbtest::WriteFile(projectFolder + "huge.jpg", gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
   ASSERT_TRUE(gbtest::WriteFile(projectFolder + "text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
   list.SetMacUniversalInstallerFileName("Install_Aquarium.app");
@@ -455,6 +461,7 @@ TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
     const char* name;
     const char* note;
   } cases[] = {
+      {"stray.jpg", "/stray.jpg\" is damaged: it may show wrong."},
       {"huge.jpg", "/huge.jpg\" is too large to draw: 13400 x 13400 pixels; the installer is built without it."},
       {"damaged.jpg", "/damaged.jpg\" is damaged"},
       {"text.jpg", "/text.jpg\" cannot be opened: the installer is built without it."},
@@ -469,6 +476,10 @@ TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
       const ToolRun run = RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_NE(run.output.find(c.note), std::string::npos) << run.output;
+      // The picture drawn as far as it could be read goes in.
+      if (std::string(c.name) == "stray.jpg") {
+        EXPECT_EQ(run.output.find("built without it"), std::string::npos) << run.output;
+      }
     }
   }
 }
