@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include "builders/data_archive.h"
 #include "builders/installer_builder.h"
@@ -556,6 +557,40 @@ TEST_F(FirstGenerationBuild, APictureOfFewBytesAndManyPixelsCostsTheInstallerNoM
     }
   }
   if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+}
+
+// A picture whose data the codec finds damaged goes in as far as it could
+// be read, and the build says it is damaged; one damaged beyond reading
+// fails the build, which says so.
+TEST_F(FirstGenerationBuild, ADamagedPictureIsNamed) {
+  const std::vector<u8> good = gbtest::MakeJpeg(256, 256, 3, JCS_RGB, gbtest::SmoothPixels(256, 256, 3), 90);
+  std::vector<u8> stray(good.begin(), good.end() - 2);
+  for (u8 byte = 1; byte <= 16; ++byte) stray.push_back(byte);
+  stray.insert(stray.end(), {0xFF, 0xD9});
+  std::vector<u8> cut = good;
+  for (size_t i = 0; i < 16; ++i) cut[good.size() / 3 + i] = u8(0x35 + i * 7);
+  project.SetInstallerCustomPic(true);
+  const struct {
+    const char* name;
+    const std::vector<u8>& bytes;
+    bool built;
+    const char* text;
+  } cases[] = {
+      {"stray.jpg", stray, true, "stray.jpg\" is damaged: it may show wrong."},
+      {"cut.jpg", cut, false, "cut.jpg\" is damaged and cannot be drawn."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteFile(projectFolder + c.name, c.bytes));
+    project.SetInstallerCustomPicSrc(CPathName(projectFolder + c.name));
+    EXPECT_EQ(BuildInstaller(), c.built) << LastText();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&c](const std::string& text) { return text.find(c.text) != std::string::npos; }))
+        << LastText();
+    if (c.built) {
+      EXPECT_TRUE(gbtest::FileExists(Resources(Installer()) + "splash.png"));
+    }
+  }
 }
 
 TEST_F(FirstGenerationBuild, AnInstallerNameThatLeavesTheFolderIsRefused) {
