@@ -104,9 +104,9 @@ class CQuickTimeMedia {
   // The same for a movie that is drawn into a box of at most `width` x
   // `height` pixels: its frame holds only the pixels that drawing the whole
   // picture into a box of that size picks (a JPEG picture larger than the
-  // box is decoded at the smallest eighth of its size that still has the
-  // box's pixels, and they are picked from that). The movie's natural size
-  // is the picture's.
+  // box both ways is decoded at the smallest eighth of its size that still
+  // has the box's pixels, and they are picked from that). The movie's
+  // natural size is the picture's.
   [[nodiscard]] bool OpenFileForBox(const CPathName& path, int width, int height);
   // What became of the last OpenFile or OpenFileForBox: kNone for a picture
   // that opened whole, kDamaged for one that opened (drawn as far as its

@@ -359,7 +359,7 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
       {gbtest::LargePicture::kProgressiveJpeg, 11000, 11000, "progressive.jpg", false, false},
       {gbtest::LargePicture::kRgbaPng, 8000, 8000, "rgba.png", true, true},
       {gbtest::LargePicture::kPhotoJpeg, 4000, 3000, "photo.jpg", true, false},
-      {gbtest::LargePicture::kPhotoJpeg, 6000, 4000, "camera.jpg", true, false},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 4000, "camera.jpg", true, false},
       {gbtest::LargePicture::kBaselineJpeg, 13400, 13400, "baseline.jpg", true, false},
   };
   // Made in a process of their own: a child started from this one inherits

@@ -522,15 +522,15 @@ TEST_F(FirstGenerationBuild, InstallerTextsThatAreMissingAreLeftOutAndAPictureTh
 
 // Pictures of few bytes and many pixels as the installer's picture: the
 // build holds no more for each than its bytes allow (64 times them and
-// 16 MiB beside them, or 256 MiB). The PNG and a progressive photo of
-// 6000 x 4000 pixels go in, as the project builder puts them in; a
+// 16 MiB beside them, or 256 MiB). The PNG and a progressive JPEG of
+// 6000 x 4000 pixels (160 KB) go in, as the project builder puts them in; a
 // progressive frame of 13400 x 13400 pixels, whose coefficients do not fit
 // that, fails the build, which says why.
 TEST_F(FirstGenerationBuild, APictureOfFewBytesAndManyPixelsCostsTheInstallerNoMoreThanItsBytesAllow) {
   const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg",
                     huge = projectFolder + "huge.jpg";
   ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, grey));
-  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kPhotoJpeg, 6000, 4000, progressive));
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 4000, progressive));
   ASSERT_TRUE(gbtest::WriteFile(huge, gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
   uint64_t plain = 0;
   {
