@@ -65,4 +65,14 @@ enum : int {
   kIconLeftOutMessage = 3064,
   kMaskLeftOutMessage = 3065,
   kMaskNotMadeMessage = 3066,
+  // A user's picture that did not open or opened damaged: the picture and,
+  // for one too large, its size ("13400 x 13400").
+  kPictureTooLargeMessage = 3110,
+  kPictureDamagedLeftOutMessage = 3111,
+  kPictureDamagedMessage = 3112,
+  kPictureTooLargeToDrawMessage = 3113,
+  kPictureCannotBeDrawnMessage = 3114,
+  kMaskTooLargeMessage = 3115,
+  kMaskDamagedMessage = 3116,
+  kMaskDamagedLeftOutMessage = 3117,
 };

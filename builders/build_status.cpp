@@ -4,6 +4,10 @@
 #include "platform/text_encoding.h"
 #include "ui/static_text.h"
 
+std::string PictureSizeText(unsigned width, unsigned height) {
+  return std::to_string(width) + " x " + std::to_string(height);
+}
+
 std::string FormatBuildMessage(int messageNumber, const std::string& a, const std::string& b, const std::string& c) {
   CStringBuffer format(messageNumber);
   CStringBuffer text;

@@ -22,6 +22,9 @@ std::string FormatBuildMessage(int messageNumber, const std::string& a = std::st
 std::string FormatHostBuildMessage(int messageNumber, const std::string& a = std::string(),
                                    const std::string& b = std::string(), const std::string& c = std::string());
 
+// A picture's size in a message: "13400 x 13400".
+std::string PictureSizeText(unsigned width, unsigned height);
+
 // How a check before a build refuses: false, with the localized message
 // `messageNumber` naming `text` in `message` and its terminal form (UTF-8)
 // naming `hostText` (null: `text` converted) in `hostMessage`, each when

@@ -187,11 +187,22 @@ class CInstallerBuilder {
 
   // What the last build left out because it was not there: template items
   // (a template folder without localisations is named itself), a picture
-  // that does not open, texts that are missing.
-  enum LeftOutKind { kTemplateItemLeftOut, kPictureLeftOut, kTextLeftOut };
+  // that does not open (too large to draw, with its size, or damaged),
+  // texts that are missing; and a damaged picture drawn as far as it could
+  // be read.
+  enum LeftOutKind {
+    kTemplateItemLeftOut,
+    kPictureLeftOut,
+    kTextLeftOut,
+    kPictureTooLarge,
+    kPictureDamaged,
+    kPictureDamagedDrawn,
+  };
   struct CLeftOut {
     LeftOutKind kind;
     CPathName path;
+    u32 width = 0;  // of a picture, as its file gives it
+    u32 height = 0;
   };
   const std::vector<CLeftOut>& GetLeftOut() const { return leftOut; }
   const CInstallerTemplate* GetTemplate() const { return installerTemplate; }

@@ -30,7 +30,11 @@ class CRenderedPicture {
     if (path.IsEmpty()) return false;
     CQuickTimeMedia media;
     const int width = int(CInstallerBuilder::kPictureWidth), height = int(CInstallerBuilder::kPictureHeight);
-    if (!media.OpenFileForBox(path, width, height)) return false;
+    const bool opened = media.OpenFileForBox(path, width, height);
+    fault_ = media.GetOpenFault();
+    pictureWidth_ = media.GetPictureWidth();
+    pictureHeight_ = media.GetPictureHeight();
+    if (!opened) return false;
     if (!NewOffscreenGWorld(&world_, width, height, 32)) return false;
     Rect box;
     box.right = SInt16(width);
@@ -39,8 +43,21 @@ class CRenderedPicture {
   }
   GWorldPtr GetWorld() const { return world_; }
 
+  // What to tell of the picture: left out (`drawn` false) or drawn.
+  CInstallerBuilder::CLeftOut Problem(const CPathName& path, bool drawn) const {
+    CInstallerBuilder::CLeftOut problem{CInstallerBuilder::kPictureLeftOut, path, pictureWidth_, pictureHeight_};
+    if (drawn) problem.kind = CInstallerBuilder::kPictureDamagedDrawn;
+    else if (fault_ == PictureFault::kTooLarge) problem.kind = CInstallerBuilder::kPictureTooLarge;
+    else if (fault_ == PictureFault::kDamaged) problem.kind = CInstallerBuilder::kPictureDamaged;
+    return problem;
+  }
+  bool IsDamaged() const { return fault_ == PictureFault::kDamaged; }
+
  private:
   GWorldPtr world_ = nullptr;
+  PictureFault fault_ = PictureFault::kNotOpened;
+  u32 pictureWidth_ = 0;
+  u32 pictureHeight_ = 0;
 };
 
 }  // namespace
@@ -232,12 +249,13 @@ bool CInstallerBuilder::AddTextRecord(CInstallerArchiveWriter& writer, bool isRe
 bool CInstallerBuilder::WriteSplash(const CPathName& folder) {
   CRenderedPicture picture;
   if (!picture.Render(settings.picturePath)) {
-    if (!settings.picturePath.IsEmpty()) NoteLeftOut(kPictureLeftOut, settings.picturePath);
+    if (!settings.picturePath.IsEmpty()) leftOut.push_back(picture.Problem(settings.picturePath, false));
     return false;
   }
   CPathName splash(nullptr);
   if (!splash.SetInFolder("splash.png", folder) || !SaveGWorldAsPng(picture.GetWorld(), splash))
     return Fail(wrPermErr, splash);
+  if (picture.IsDamaged()) leftOut.push_back(picture.Problem(settings.picturePath, true));
   return true;
 }
 
@@ -245,9 +263,10 @@ bool CInstallerBuilder::AddPictureRecord(CInstallerArchiveWriter& writer) {
   CRenderedPicture picture;
   CBitmapImage bitmap;
   if (!picture.Render(settings.picturePath) || !bitmap.CopyFromGWorld(picture.GetWorld())) {
-    if (!settings.picturePath.IsEmpty()) NoteLeftOut(kPictureLeftOut, settings.picturePath);
+    if (!settings.picturePath.IsEmpty()) leftOut.push_back(picture.Problem(settings.picturePath, false));
     return false;
   }
+  if (picture.IsDamaged()) leftOut.push_back(picture.Problem(settings.picturePath, true));
   auto* item = new CInstallerPictureItem();
   if (!item->SetImage(bitmap)) {
     delete item;

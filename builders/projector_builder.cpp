@@ -335,10 +335,10 @@ bool CProjectorBuilder::CopyMaskPictures(const CSwfItem* item, const CPathName& 
   for (const CSwfItem* current : items) {
     const CPathName& mask = current->GetWindowMask();
     if (current->GetWindowType() != kWindowTypeMask || mask.IsEmpty()) continue;
-    if (PictureOpens(mask))
-      masks.push_back(mask);
-    else
-      progress.Note(kMaskLeftOutMessage, ShownPath(mask));
+    std::vector<u8> block;
+    const ShapeOutcome shape = MakeWindowShape(mask, block);
+    if (shape == ShapeOutcome::kFailed) return false;
+    if (shape == ShapeOutcome::kMade) masks.push_back(mask);
   }
   // A picture that shapes several windows is copied once.
   std::vector<CNamedSource> copied;
@@ -449,12 +449,8 @@ bool CProjectorBuilder::AddItemMasks(const CSwfItem* item, u32 index, CDataArchi
   const CPathName& mask = item->GetWindowMask();
   // Its shape needs every pixel, which may need more than opening it does.
   std::vector<u8> block;
-  const MaskFromFile made = BuildWindowMaskFromFile(mask, 255, 255, 255, block);
-  if (made == MaskFromFile::kNotRead) {
-    progress.Note(kMaskLeftOutMessage, ShownPath(mask));
-    return true;
-  }
-  if (made == MaskFromFile::kTooLarge) return progress.Fail(kMaskNotMadeMessage, ShownPath(mask));
+  const ShapeOutcome shape = MakeWindowShape(mask, block);
+  if (shape != ShapeOutcome::kMade) return shape == ShapeOutcome::kLeftOut;
   auto record = std::make_unique<CDataArchiveBufferItem>();
   record->SetTag(index);
   record->SetName(NameOf(mask).c_str());
@@ -463,6 +459,26 @@ bool CProjectorBuilder::AddItemMasks(const CSwfItem* item, u32 index, CDataArchi
   record->SetData(std::move(block));
   archive.Add(record.release(), true);
   return !archive.HasFailed();
+}
+
+CProjectorBuilder::ShapeOutcome CProjectorBuilder::MakeWindowShape(const CPathName& mask, std::vector<u8>& block) {
+  MaskPictureInfo info;
+  const MaskFromFile made = BuildWindowMaskFromFile(mask, 255, 255, 255, block, &info);
+  if (made == MaskFromFile::kTooLarge) {
+    static_cast<void>(progress.Fail(kMaskNotMadeMessage, ShownPath(mask)));
+    return ShapeOutcome::kFailed;
+  }
+  if (made == MaskFromFile::kMade) {
+    if (info.fault == PictureFault::kDamaged) progress.Note(kMaskDamagedMessage, ShownPath(mask));
+    return ShapeOutcome::kMade;
+  }
+  if (info.fault == PictureFault::kTooLarge)
+    progress.Note(kMaskTooLargeMessage, ShownPath(mask), PictureSizeText(info.width, info.height));
+  else if (info.fault == PictureFault::kDamaged)
+    progress.Note(kMaskDamagedLeftOutMessage, ShownPath(mask));
+  else
+    progress.Note(kMaskLeftOutMessage, ShownPath(mask));
+  return ShapeOutcome::kLeftOut;
 }
 
 bool CProjectorBuilder::AddItemFiles(const CSwfItem* item, CDataArchiveWriter& archive) {

@@ -76,7 +76,8 @@ class CProjectorBuilder {
   // The item's movie and extra files, then those of its sub-items.
   [[nodiscard]] bool CopyItemFiles(const CSwfItem* item, const CPathName& folder);
   // The window pictures of the item and its direct sub-items whose windows
-  // are masked and whose pictures open.
+  // are masked and whose shapes are made (as the Windows projector makes
+  // them: a picture whose shape is left out there is left out here).
   [[nodiscard]] bool CopyMaskPictures(const CSwfItem* item, const CPathName& folder);
 
   // The records of a Windows projector; each reports its failure.
@@ -124,6 +125,13 @@ class CProjectorBuilder {
   // What the Windows projector's archive would hold, checked as Windows
   // holds it: the movie files and the names of the window pictures.
   [[nodiscard]] bool CheckWindowsFiles(const CDataList& list);
+  // The shape of a window picture into `block`. What is not made is told:
+  // a picture that does not open, is too large for its shape or is damaged
+  // beyond reading is noted as left out (kLeftOut); a shape of more
+  // rectangles than a block counts fails the build (kFailed). A damaged
+  // picture whose shape is made is noted too.
+  enum class ShapeOutcome { kMade, kLeftOut, kFailed };
+  [[nodiscard]] ShapeOutcome MakeWindowShape(const CPathName& mask, std::vector<u8>& block);
   // The template item `name`; false, reported, when it is missing.
   [[nodiscard]] bool FindTemplate(const char* name, CPathName& item, const CPathName& folder = CPathName(nullptr));
 

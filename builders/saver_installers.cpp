@@ -4,6 +4,7 @@
 // the installer stub) that installs it into the user's screen-saver folder.
 #include "builders/archive_file.h"
 #include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/install_items.h"
 #include "builders/saver_archive.h"
 #include "builders/saver_builder.h"
@@ -60,11 +61,18 @@ bool CSaverBuilder::BuildInstaller(CSaverDataList* list, bool overwrite, const C
   CInstallItem* item = AddInstallItem(installer, CInstallItem::kScreenSaver, CInstallItem::kCurrentUser);
   AddInstallTree(installer, saver, item);
   const bool built = installer.Build(output, &installerTemplate, form);
-  for (const CInstallerBuilder::CLeftOut& missing : installer.GetLeftOut())
-    Note(missing.kind == CInstallerBuilder::kPictureLeftOut  ? kPictureLeftOutMessage
-         : missing.kind == CInstallerBuilder::kTextLeftOut   ? kTextLeftOutMessage
-                                                             : kInstallerItemLeftOutMessage,
-         Shown(missing.path));
+  for (const CInstallerBuilder::CLeftOut& missing : installer.GetLeftOut()) {
+    switch (missing.kind) {
+      case CInstallerBuilder::kPictureLeftOut: Note(kPictureLeftOutMessage, Shown(missing.path)); break;
+      case CInstallerBuilder::kTextLeftOut: Note(kTextLeftOutMessage, Shown(missing.path)); break;
+      case CInstallerBuilder::kPictureTooLarge:
+        Note(kPictureTooLargeMessage, Shown(missing.path), PictureSizeText(missing.width, missing.height));
+        break;
+      case CInstallerBuilder::kPictureDamaged: Note(kPictureDamagedLeftOutMessage, Shown(missing.path)); break;
+      case CInstallerBuilder::kPictureDamagedDrawn: Note(kPictureDamagedMessage, Shown(missing.path)); break;
+      case CInstallerBuilder::kTemplateItemLeftOut: Note(kInstallerItemLeftOutMessage, Shown(missing.path)); break;
+    }
+  }
   if (built) return true;
   return ReportWriteFailure(installer.GetFailure(), installer.GetFailedPath(), installer.GetOtherFailedPath(), output,
                             kInstallerNameTakenMessage);

@@ -482,8 +482,15 @@ bool CSaverProjectBuilder::WriteSplashPicture(const CPathName& resources) {
   // Opened as the installer builder draws it.
   CQuickTimeMedia media;
   if (picture.IsEmpty() || !IsRegularFile(picture) ||
-      !media.OpenFileForBox(picture, int(CInstallerBuilder::kPictureWidth), int(CInstallerBuilder::kPictureHeight)))
+      !media.OpenFileForBox(picture, int(CInstallerBuilder::kPictureWidth), int(CInstallerBuilder::kPictureHeight))) {
+    if (media.GetOpenFault() == PictureFault::kTooLarge)
+      return progress.Fail(kPictureTooLargeToDrawMessage, ShownPath(picture),
+                           PictureSizeText(media.GetPictureWidth(), media.GetPictureHeight()));
+    if (media.GetOpenFault() == PictureFault::kDamaged)
+      return progress.Fail(kPictureCannotBeDrawnMessage, ShownPath(picture));
     return progress.Fail(kPictureNotOpenedMessage, ShownPath(picture));
+  }
+  if (media.GetOpenFault() == PictureFault::kDamaged) progress.Note(kPictureDamagedMessage, ShownPath(picture));
   progress.Say("Adding custom picture");
   if (!installer) return progress.Fail(kNoProjectMessage);
   installer->GetSettings().picturePath = picture;

@@ -194,16 +194,27 @@ bool BuildWindowMaskRegion(std::vector<MaskRect>& rects, const CBitmapImage& ima
 }
 
 MaskFromFile BuildWindowMaskFromFile(const CPathName& path, u8 keyRed, u8 keyGreen, u8 keyBlue,
-                                     std::vector<u8>& block) {
+                                     std::vector<u8>& block, MaskPictureInfo* info) {
   block.clear();
+  if (info) *info = MaskPictureInfo();
   std::vector<u8> bytes;
   if (!ReadImageFile(path, &bytes)) return MaskFromFile::kNotRead;
   CPictureMemory memory(bytes.size());
-  CMaskBuilder builder(keyRed, keyGreen, keyBlue, &memory);
-  CMaskSink sink(builder, memory);
-  std::vector<MaskRect> rects;
-  if (DecodePictureRows(bytes.data(), bytes.size(), sink, memory) && sink.Finish() && builder.Finish(rects, block))
-    return MaskFromFile::kMade;
+  bool made = false;
+  bool tooMany = false;
+  {
+    CMaskBuilder builder(keyRed, keyGreen, keyBlue, &memory);
+    CMaskSink sink(builder, memory);
+    std::vector<MaskRect> rects;
+    made = DecodePictureRows(bytes.data(), bytes.size(), sink, memory) && sink.Finish() && builder.Finish(rects, block);
+    tooMany = builder.TooMany();
+  }
+  if (info) {
+    info->fault = memory.GetFault(made);
+    info->width = memory.GetPictureWidth();
+    info->height = memory.GetPictureHeight();
+  }
+  if (made) return MaskFromFile::kMade;
   block.clear();
-  return builder.TooMany() ? MaskFromFile::kTooLarge : MaskFromFile::kNotRead;
+  return tooMany ? MaskFromFile::kTooLarge : MaskFromFile::kNotRead;
 }

@@ -6,9 +6,9 @@
 
 #include <vector>
 
+#include "foundation/bitmap_image.h"
 #include "platform/mac_types.h"
 
-class CBitmapImage;
 class CPathName;
 
 // Right and bottom are exclusive.
@@ -47,5 +47,13 @@ enum class MaskFromFile {
   kNotRead,   // no picture that opens, or not within that memory
   kTooLarge,  // more rectangles than a block can count
 };
+// What became of reading the picture (PictureFault: kTooLarge when its
+// shape did not fit that memory, kDamaged for damaged data, whether the
+// shape was made or not) and the picture's size, given when asked for.
+struct MaskPictureInfo {
+  PictureFault fault = PictureFault::kNotOpened;
+  u32 width = 0;
+  u32 height = 0;
+};
 [[nodiscard]] MaskFromFile BuildWindowMaskFromFile(const CPathName& path, u8 keyRed, u8 keyGreen, u8 keyBlue,
-                                                   std::vector<u8>& block);
+                                                   std::vector<u8>& block, MaskPictureInfo* info = nullptr);

@@ -1,5 +1,6 @@
 #include "foundation/bitmap_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -36,16 +37,26 @@ bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes) {
 }
 
 CPictureMemory::CPictureMemory(u64 fileBytes)
-    : limit_(fileBytes > (~u64(0) - kAllowance) / kFactor ? ~u64(0) : fileBytes * kFactor + kAllowance),
+    : limit_(fileBytes > (~u64(0) - kAllowance) / kFactor ? ~u64(0)
+                                                          : std::max(fileBytes * kFactor + kAllowance, kLeastLimit)),
       held_(fileBytes) {}
 
 bool CPictureMemory::Take(u64 bytes) {
-  if (bytes > GetLeft()) return false;
+  if (bytes > GetLeft()) {
+    refused_ = true;
+    return false;
+  }
   held_ += bytes;
   return true;
 }
 
 void CPictureMemory::GiveBack(u64 bytes) { held_ -= bytes < held_ ? bytes : held_; }
+
+PictureFault CPictureMemory::GetFault(bool decoded) const {
+  if (!decoded && refused_) return PictureFault::kTooLarge;
+  if (damaged_) return PictureFault::kDamaged;
+  return decoded ? PictureFault::kNone : PictureFault::kNotOpened;
+}
 
 CBitmapImage::CBitmapImage() : byteSize(0), width(0), height(0), bitsPerPixel(0), pixels(nullptr) {}
 

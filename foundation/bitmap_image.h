@@ -35,28 +35,62 @@ void ArgbRowToBitmap(const u8* in, u8* out, size_t count, u32 bytesPerPixel);
 // be opened or read, or is larger.
 [[nodiscard]] bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes);
 
+// What became of reading a picture, beside whether it opened.
+enum class PictureFault {
+  kNone,
+  kNotOpened,  // no picture its codec reads: not a PNG or JPEG, or missing
+  kTooLarge,   // it needs more memory than reading it may hold
+  kDamaged,    // its codec found damaged data: left out, or drawn as far
+               // as the codec could (it may show wrong)
+};
+
 // What reading one picture may hold at once, wherever a user's picture is
-// opened: 64 times the file's bytes and 16 MiB beside them, the file's own
-// bytes among what is held. The decoders and what they decode into take
-// what they hold from it and give it back; a picture that cannot be read
-// within it does not open.
+// opened: 64 times the file's bytes and 16 MiB beside them, or 256 MiB
+// where that is more (it covers the coefficients of ordinary photos, which
+// a progressive JPEG holds whole), the file's own bytes among what is held.
+// The decoders and what they decode into take what they hold from it and
+// give it back; a picture that cannot be read within it does not open.
+// The decoders also tell it the picture's size and whether its data was
+// damaged, so that the one who reads it can say what became of it.
 class CPictureMemory {
  public:
   static constexpr u64 kFactor = 64;
   static constexpr u64 kAllowance = u64(16) << 20;
+  static constexpr u64 kLeastLimit = u64(256) << 20;
 
   // The file's bytes are held from the start.
   explicit CPictureMemory(u64 fileBytes);
-  // Takes the bytes when they fit what is left; false, taking nothing, when not.
+  // Takes the bytes when they fit what is left; false, taking nothing, when
+  // not (the picture is then too large).
   [[nodiscard]] bool Take(u64 bytes);
   void GiveBack(u64 bytes);
   u64 GetLeft() const { return limit_ - held_; }
   u64 GetHeld() const { return held_; }
   u64 GetLimit() const { return limit_; }
 
+  // The picture's own size, once its decoder has read it (0 before).
+  void NotePictureSize(u32 width, u32 height) {
+    width_ = width;
+    height_ = height;
+  }
+  u32 GetPictureWidth() const { return width_; }
+  u32 GetPictureHeight() const { return height_; }
+  void NoteDamaged() { damaged_ = true; }
+  // A picture larger than any frame: it is too large, as when a Take fails.
+  void NoteTooLarge() { refused_ = true; }
+  bool WasDamaged() const { return damaged_; }
+  // Whether some Take did not fit.
+  bool WasRefused() const { return refused_; }
+  // What became of the picture: `decoded` says whether it was read whole.
+  PictureFault GetFault(bool decoded) const;
+
  private:
   u64 limit_;
   u64 held_;
+  u32 width_ = 0;
+  u32 height_ = 0;
+  bool damaged_ = false;
+  bool refused_ = false;
 };
 
 // The size of a picture as its decoder hands it over.

@@ -24,6 +24,15 @@ constexpr long kJpegMemoryLimit = 512L << 20;
 // pixels wide.
 constexpr u64 kJpegWorkingMemory = u64(4) << 20;
 constexpr int kMaxJpegScans = 1000;
+// The work of reading a picture's scans is held in proportion to its frame:
+// the blocks its scans visit, together, at most this many times the blocks
+// of its frame (the scans encoders write visit each block 4 to 8 times)
+// and a few beside them. Reading stops there and the picture is drawn from
+// what was read, as one whose data ends early.
+constexpr u64 kScanVisitsPerBlock = 16;
+constexpr u64 kScanVisitsAnyFrame = 65536;
+
+thread_local u64 decodeWork = 0;
 constexpr size_t kMaxCompressedBytes = size_t(1) << 30;
 
 u32& DefaultQuality() {
@@ -40,16 +49,23 @@ u32& DefaultQuality() {
 struct JpegErrors {
   jpeg_error_mgr manager;
   std::jmp_buf jump;
+  bool damaged = false;  // the codec warned of damaged data
+  bool stopped = false;  // the scans were cut short (ScanWork)
 };
 
 [[noreturn]] void ErrorExit(j_common_ptr info) {
   std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
+// Warnings that tell of the picture's data, not of its labels: the picture
+// is drawn as far as the codec could read it, and may show wrong.
 void EmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
   info->err->num_warnings++;
-  if (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER) info->err->error_exit(info);
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  const int code = info->err->msg_code;
+  if (code != JWRN_JFIF_MAJOR && code != JWRN_ADOBE_XFORM && code != JWRN_BOGUS_ICC) errors->damaged = true;
+  if ((code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && !errors->stopped) info->err->error_exit(info);
 }
 
 void OutputMessage(j_common_ptr) {}
@@ -61,13 +77,57 @@ void InstallErrors(JpegErrors* errors) {
   errors->manager.output_message = OutputMessage;
 }
 
-// Stops pictures whose scans never end.
-void LimitScans(j_common_ptr info) {
-  if (!info->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
-    info->err->msg_code = JERR_BAD_PROGRESSION;
-    info->err->error_exit(info);
+// The work of reading a picture of several scans, which the codec does
+// before it gives the first row: the codec calls the monitor before each
+// row of blocks of a scan it reads.
+struct ScanWork {
+  jpeg_progress_mgr manager;  // first, so that info->progress points here
+  bool reading = false;       // within jpeg_start_decompress
+  u64 visits = 0;
+  u64 allowed = 0;
+};
+
+// The blocks a picture's frame holds, in whole groups of blocks.
+u64 FrameBlocks(j_decompress_ptr info) {
+  u64 blocks = 0;
+  for (int c = 0; c < info->num_components; ++c) {
+    const jpeg_component_info& component = info->comp_info[c];
+    const u64 h = u64(std::max(1, component.h_samp_factor)), v = u64(std::max(1, component.v_samp_factor));
+    blocks += (u64(component.width_in_blocks) + h - 1) / h * h * ((u64(component.height_in_blocks) + v - 1) / v * v);
   }
+  return blocks;
+}
+
+// Hands the codec the end of the picture from now on.
+boolean EndOfPicture(j_decompress_ptr info) {
+  static const JOCTET end[2] = {0xFF, JPEG_EOI};
+  info->src->next_input_byte = end;
+  info->src->bytes_in_buffer = sizeof end;
+  return TRUE;
+}
+
+// Stops pictures whose scans never end, and ends the reading of scans
+// whose work passes what the frame allows.
+void LimitScans(j_common_ptr common) {
+  if (!common->is_decompressor) return;
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  if (info->input_scan_number > kMaxJpegScans) {
+    info->err->msg_code = JERR_BAD_PROGRESSION;
+    info->err->error_exit(common);
+  }
+  auto* work = reinterpret_cast<ScanWork*>(info->progress);
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  if (!work->reading || errors->stopped) return;
+  u64 row = 0;
+  for (int c = 0; c < info->comps_in_scan; ++c)
+    row += u64(info->cur_comp_info[c]->width_in_blocks) * u64(std::max(1, info->cur_comp_info[c]->v_samp_factor));
+  work->visits += row;
+  decodeWork += row;
+  if (work->visits <= work->allowed) return;
+  errors->stopped = true;
+  errors->damaged = true;
+  info->src->bytes_in_buffer = 0;
+  info->src->fill_input_buffer = EndOfPicture;
 }
 
 // A memory destination that grows (doubling) when it fills up.
@@ -175,6 +235,7 @@ struct DecodeJob {
   u64 taken = 0;  // from the memory; the caller gives it back
   u32 boxWidth = 0;
   u32 boxHeight = 0;
+  JpegErrors errors;
 };
 
 void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
@@ -191,13 +252,15 @@ void CmykRowToRgb(const u8* in, u8* out, u32 width, bool inverted) {
 }
 
 // The size the picture is decoded at: with a box, the smallest eighth of
-// its own size (1/8 to 8/8) that still has the box's width and height, or
-// the picture's where it is smaller; its own size without one. The codec
-// scales while it decodes, averaging what it leaves out.
+// its own size (1/8 to 8/8) that still has the box's width and height;
+// its own size without one, or when a side of it is no larger than the
+// box's (scaled, its few blocks of that side would average in what pads
+// them). The codec scales while it decodes, averaging what it leaves out.
 void ChooseScale(j_decompress_ptr info, u32 boxWidth, u32 boxHeight) {
+  const bool own = boxWidth == 0 || boxHeight == 0 || info->image_width <= boxWidth || info->image_height <= boxHeight;
   const u32 neededWidth = std::min<u32>(info->image_width, boxWidth);
   const u32 neededHeight = std::min<u32>(info->image_height, boxHeight);
-  for (unsigned eighths = boxWidth && boxHeight ? 1 : 8; eighths <= 8; ++eighths) {
+  for (unsigned eighths = own ? 8 : 1; eighths <= 8; ++eighths) {
     info->scale_num = eighths == 8 ? 1 : eighths;
     info->scale_denom = eighths == 8 ? 1 : 8;
     jpeg_calc_output_dimensions(info);
@@ -222,18 +285,18 @@ u64 CoefficientBytes(j_decompress_ptr info) {
 [[nodiscard]] bool Decompress(DecodeJob* job) {
   if (!job->data || job->length < 2 || !job->sink) return false;
   jpeg_decompress_struct info;
-  JpegErrors errors;
+  JpegErrors& errors = job->errors;
   InstallErrors(&errors);
   info.err = &errors.manager;
-  jpeg_progress_mgr progress;
-  progress.progress_monitor = LimitScans;
+  ScanWork work;
+  work.manager.progress_monitor = LimitScans;
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
   info.mem->max_memory_to_use = kJpegMemoryLimit;
-  info.progress = &progress;
+  info.progress = &work.manager;
   jpeg_mem_src(&info, job->data, static_cast<unsigned long>(job->length));
   jpeg_read_header(&info, TRUE);
   bool cmyk = false;
@@ -251,7 +314,16 @@ u64 CoefficientBytes(j_decompress_ptr info) {
     default:
       ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
   }
-  if (BitmapBufferSize(info.image_width, info.image_height, 3) == 0) ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+  // Decoded into a sink within a memory, the picture is held as the sink
+  // holds it (a row at a time when it draws it smaller): its sides are
+  // bounded, not its frame. Decoded whole, the frame must fit a bitmap.
+  CPictureMemory* memory = job->memory;
+  if (memory) memory->NotePictureSize(info.image_width, info.image_height);
+  if (memory ? info.image_width > kMaxBitmapSide || info.image_height > kMaxBitmapSide
+             : BitmapBufferSize(info.image_width, info.image_height, 3) == 0) {
+    if (memory) memory->NoteTooLarge();
+    ERREXIT(&info, JERR_IMAGE_TOO_BIG);
+  }
   // A picture of several scans (progressive ones) holds the coefficients of
   // its whole frame (128 bytes a block) while it reads them, and a picture
   // in arithmetic codes whose data is cut short cannot be told (the codec
@@ -271,15 +343,22 @@ u64 CoefficientBytes(j_decompress_ptr info) {
   // Within a memory: the codec's working memory and the coefficients of a
   // frame of several scans, taken before they are made; the codec stops
   // where it would make more.
-  if (job->memory) {
+  if (memory) {
     const u64 needed = kJpegWorkingMemory + (jpeg_has_multiple_scans(&info) ? CoefficientBytes(&info) : 0);
-    if (needed > u64(kJpegMemoryLimit) || !job->memory->Take(needed)) ERREXIT(&info, JERR_OUT_OF_MEMORY);
+    if (needed > u64(kJpegMemoryLimit)) memory->NoteTooLarge();
+    if (needed > u64(kJpegMemoryLimit) || !memory->Take(needed)) ERREXIT(&info, JERR_OUT_OF_MEMORY);
     job->taken = needed;
     info.mem->max_memory_to_use = long(needed);
   }
+  const u64 frameBlocks = FrameBlocks(&info);
+  work.allowed = kScanVisitsAnyFrame + kScanVisitsPerBlock * frameBlocks;
+  work.reading = true;
   jpeg_start_decompress(&info);
+  work.reading = false;
+  // The rows are drawn from every block once.
+  decodeWork += frameBlocks;
   const u32 width = info.output_width;
-  if (info.output_components != (cmyk ? 4 : 3) || BitmapBufferSize(width, info.output_height, 3) == 0)
+  if (info.output_components != (cmyk ? 4 : 3) || width > kMaxBitmapSide || info.output_height > kMaxBitmapSide)
     ERREXIT(&info, JERR_CONVERSION_NOTIMPL);
   DecodedPictureSize size;
   size.width = width;
@@ -315,6 +394,7 @@ u64 CoefficientBytes(j_decompress_ptr info) {
 class CGrowingRows : public CPictureRowSink {
  public:
   bool Begin(const DecodedPictureSize& size) override {
+    if (BitmapBufferSize(size.width, size.height, 3) == 0) return false;
     width_ = size.width;
     height_ = size.height;
     rowBytes_ = size_t(width_) * 3;
@@ -363,6 +443,8 @@ void CJpegImage::SetQuality(int newQuality) {
 
 u32 CJpegImage::GetDefaultQuality() { return DefaultQuality(); }
 
+u64 GetJpegDecodeWork() { return decodeWork; }
+
 bool CJpegImage::DecodeFromMemory(const u8* data, size_t length) {
   CGrowingRows rows;
   if (!DecodeJpegRows(data, length, rows, nullptr)) return false;
@@ -382,7 +464,10 @@ bool DecodeJpegRows(const u8* data, size_t length, CPictureRowSink& sink, CPictu
   job.boxWidth = boxWidth;
   job.boxHeight = boxHeight;
   const bool decoded = Decompress(&job);
-  if (memory) memory->GiveBack(job.taken);
+  if (memory) {
+    memory->GiveBack(job.taken);
+    if (job.errors.damaged) memory->NoteDamaged();
+  }
   return decoded;
 }
 

@@ -11,16 +11,25 @@
 #include "foundation/bitmap_image.h"
 
 // Decodes a JPEG picture in memory into the sink as 24-bit R, G, B rows,
-// from the top down. With a box (both sides not 0) the picture is decoded
-// at the smallest eighth of its size, 1/8 to 8/8, that still has the box's
-// width and height, or the picture's own where it is smaller: a picture
-// that fits the box is decoded at its own size. With `memory`, the codec's
-// working memory and the coefficients of a picture of several scans are
-// taken from it before they are made (and given back at the end), and a
-// picture that needs more than is left does not decode. False for damaged,
+// from the top down. With a box (both sides not 0) a picture larger than
+// the box both ways is decoded at the smallest eighth of its size, 1/8 to
+// 7/8, that still has the box's width and height; a picture with a side no
+// larger than the box's is decoded at its own size. With `memory`, the
+// codec's working memory and the coefficients of a picture of several
+// scans are taken from it before they are made (and given back at the
+// end), and a picture that needs more than is left does not decode; the
+// memory is told the picture's size, and whether its data was damaged
+// (the picture is then drawn as far as the codec could read it, or not at
+// all). Without one the frame must fit a bitmap. The reading of scans
+// stops, as at the end of the data, once the blocks they visit pass a few
+// times the frame's. False for damaged data the codec cannot go on from,
 // truncated or oversized data, or when the sink stops the decoding.
 [[nodiscard]] bool DecodeJpegRows(const u8* data, size_t length, CPictureRowSink& sink, CPictureMemory* memory,
                                   u32 boxWidth = 0, u32 boxHeight = 0);
+
+// The blocks the JPEG decoder has visited on this thread, reading scans and
+// drawing rows: a measure of its work.
+u64 GetJpegDecodeWork();
 
 class CJpegImage : public CBitmapImage {
  public:

@@ -58,6 +58,7 @@ struct PngReadJob {
   int compression = 0;
   int filter = 0;
   int channels = 0;
+  bool readingRows = false;  // a failure from here on is of damaged data
   bool hasBackground = false;
   u8 background[3] = {0, 0, 0};
 };
@@ -200,6 +201,16 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
 [[nodiscard]] bool DecodePng(PngReadJob* job) {
   if (!job->data || job->length < 8 || png_sig_cmp(job->data, 0, 8) != 0 || !job->sink) return false;
   if (!ChunksFitTheData(job->data, job->length)) return false;
+  // The picture's size as its header gives it; sides beyond a bitmap's
+  // make it too large before libpng refuses it.
+  if (job->memory && job->length >= 24 && std::memcmp(job->data + 12, "IHDR", 4) == 0) {
+    const u64 width = Big32(job->data + 16), height = Big32(job->data + 20);
+    job->memory->NotePictureSize(u32(width), u32(height));
+    if (width > kMaxBitmapSide || height > kMaxBitmapSide) {
+      job->memory->NoteTooLarge();
+      return false;
+    }
+  }
   png_structp png = job->memory ? png_create_read_struct_2(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning,
                                                            job->memory, TakenMalloc, TakenFree)
                                 : png_create_read_struct(PNG_LIBPNG_VER_STRING, job, PngError, PngWarning);
@@ -213,6 +224,7 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
     png_free(png, job->row);
     job->row = nullptr;
     png_destroy_read_struct(&png, &info, nullptr);
+    if (job->memory && job->readingRows && !job->memory->WasRefused()) job->memory->NoteDamaged();
     return false;
   }
   png_set_user_limits(png, kMaxBitmapSide, kMaxBitmapSide);
@@ -251,7 +263,10 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
   png_get_IHDR(png, info, &width, &height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
   size_t rowBytes = png_get_rowbytes(png, info);
   int channels = png_get_channels(png, info);
-  if (bitDepth != 8 || (channels != 3 && channels != 4) || BitmapBufferSize(width, height, u64(channels)) == 0 ||
+  // Decoded into a sink within a memory, the picture is held as the sink
+  // holds it; decoded whole, its frame must fit a bitmap.
+  if (bitDepth != 8 || (channels != 3 && channels != 4) ||
+      (!job->memory && BitmapBufferSize(width, height, u64(channels)) == 0) ||
       rowBytes != size_t(width) * size_t(channels))
     png_error(png, "unsupported picture");
   job->width = width;
@@ -264,6 +279,7 @@ void KeepBackground(PngReadJob* job, const png_color_16& color, int bitDepth, in
   size.height = size.fullHeight = height;
   size.bytesPerPixel = u32(channels);
   bool going = job->sink->Begin(size);
+  job->readingRows = true;
   const bool interlaced = job->interlace == PNG_INTERLACE_ADAM7;
   for (int pass = 0; going && pass < (interlaced ? 7 : 1); ++pass) {
     const u32 columns = interlaced ? PNG_PASS_COLS(width, pass) : width;

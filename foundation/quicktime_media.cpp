@@ -203,7 +203,13 @@ bool FormatMovieDuration(s64 duration, s32 timeScale, char* out, size_t capacity
   return written > 0 && size_t(written) < capacity;
 }
 
-CQuickTimeMedia::CQuickTimeMedia() : movie(nullptr), currentTime(0), progressTarget(nullptr) {
+CQuickTimeMedia::CQuickTimeMedia()
+    : movie(nullptr),
+      currentTime(0),
+      progressTarget(nullptr),
+      fault(PictureFault::kNotOpened),
+      pictureWidth(0),
+      pictureHeight(0) {
   EnterMovies();
 }
 
@@ -215,6 +221,8 @@ CQuickTimeMedia::~CQuickTimeMedia() {
 void CQuickTimeMedia::Dispose() {
   DisposeMovie(movie);
   movie = nullptr;
+  fault = PictureFault::kNotOpened;
+  pictureWidth = pictureHeight = 0;
   currentTime = 0;
   progressTarget = nullptr;
 }
@@ -237,10 +245,15 @@ bool CQuickTimeMedia::OpenPicture(const CPathName& path, u32 boxWidth, u32 boxHe
   CFrameSink frame(memory, boxWidth, boxHeight);
   OSType codec = 0;
   const char* codecName = "";
-  if (!DecodePictureRows(bytes.data(), bytes.size(), frame, memory, boxWidth, boxHeight, &codec, &codecName))
-    return false;
+  const bool decoded =
+      DecodePictureRows(bytes.data(), bytes.size(), frame, memory, boxWidth, boxHeight, &codec, &codecName);
+  pictureWidth = memory.GetPictureWidth();
+  pictureHeight = memory.GetPictureHeight();
+  fault = memory.GetFault(decoded);
+  if (!decoded) return false;
   const DecodedPictureSize& size = frame.GetSize();
   movie = NewStillPictureMovieFromWorld(frame.Release(), int(size.fullWidth), int(size.fullHeight), codec, codecName);
+  if (!movie) fault = PictureFault::kNotOpened;
   return movie != nullptr;
 }
 

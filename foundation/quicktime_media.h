@@ -104,10 +104,18 @@ class CQuickTimeMedia {
   // The same for a movie that is drawn into a box of at most `width` x
   // `height` pixels: its frame holds only the pixels that drawing the whole
   // picture into a box of that size picks (a JPEG picture larger than the
-  // box is decoded at the smallest eighth of its size that still has the
-  // box's pixels, and they are picked from that). The movie's natural size
-  // is the picture's.
+  // box both ways is decoded at the smallest eighth of its size that still
+  // has the box's pixels, and they are picked from that). The movie's
+  // natural size is the picture's.
   [[nodiscard]] bool OpenFileForBox(const CPathName& path, int width, int height);
+  // What became of the last OpenFile or OpenFileForBox: kNone for a picture
+  // that opened whole, kDamaged for one that opened (drawn as far as its
+  // data could be read) or did not open for damaged data, kTooLarge for one
+  // that did not fit its memory, kNotOpened otherwise. The picture's own
+  // size, once its header was read (else 0), goes with it.
+  PictureFault GetOpenFault() const { return fault; }
+  u32 GetPictureWidth() const { return pictureWidth; }
+  u32 GetPictureHeight() const { return pictureHeight; }
   // Movies from the bundle's resources are not supported.
   [[nodiscard]] bool OpenFromResource(int unused, const char* extension);
   [[nodiscard]] bool HasMovie() const { return movie != nullptr; }
@@ -178,4 +186,7 @@ class CQuickTimeMedia {
   Movie movie;
   TimeValue currentTime;
   CProgressTarget* progressTarget;
+  PictureFault fault;
+  u32 pictureWidth;
+  u32 pictureHeight;
 };

@@ -339,12 +339,13 @@ class PictureBuild : public savertest::SaverProjectTest {};
 
 // Pictures of few bytes and many pixels as the installers' picture: each
 // installer alone, built by the tool, holds no more for the picture than
-// 64 times its bytes and 16 MiB beside them (its peak above the same
-// build's without a picture). The pictures that fit go in (drawn from a
-// frame of the box's size); a progressive JPEG, whose coefficients the
-// codec holds whole, that does not fit is left out with the note a
-// picture that does not open gets. A photo of a few thousand pixels a side
-// goes in.
+// its bytes allow, 64 times them and 16 MiB beside them or 256 MiB (its
+// peak above the same build's without a picture). The pictures that fit
+// go in (drawn from a frame of the box's size): photos of a few thousand
+// pixels a side, progressive ones of 6000 x 4000 among them, and a
+// baseline JPEG of 13400 x 13400 pixels, read a row at a time. A
+// progressive JPEG whose coefficients (which the codec holds whole) do not
+// fit is left out, with a note that says it is too large to draw.
 TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanItsBytesAllow) {
   struct Case {
     gbtest::LargePicture kind;
@@ -358,6 +359,8 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
       {gbtest::LargePicture::kProgressiveJpeg, 11000, 11000, "progressive.jpg", false, false},
       {gbtest::LargePicture::kRgbaPng, 8000, 8000, "rgba.png", true, true},
       {gbtest::LargePicture::kPhotoJpeg, 4000, 3000, "photo.jpg", true, false},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 4000, "camera.jpg", true, false},
+      {gbtest::LargePicture::kBaselineJpeg, 13400, 13400, "baseline.jpg", true, false},
   };
   // Made in a process of their own: a child started from this one inherits
   // its peak, which writing them would raise (the JPEG encoder holds a
@@ -389,7 +392,12 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
       const ToolRun run = RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.output.find("the installer is built without it") == std::string::npos, c.goesIn) << run.output;
-      const u64 bound = 64 * u64(gbtest::ReadFile(picture).size()) + (u64(16) << 20);
+      if (!c.goesIn) {
+        const std::string note = "is too large to draw: " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                 " pixels; the installer is built without it";
+        EXPECT_NE(run.output.find(note), std::string::npos) << run.output;
+      }
+      const u64 bound = CPictureMemory(gbtest::ReadFile(picture).size()).GetLimit();
       if (kPeakMeasured) {
         EXPECT_LE(run.peak, plain.peak + bound) << "the build held " << run.peak << " bytes, " << plain.peak
                                                 << " without the picture";
@@ -424,6 +432,54 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
       EXPECT_EQ(colour(290, 10), grey ? (std::vector<int>{255, 255, 255}) : (std::vector<int>{0, 255, 0}));
       EXPECT_EQ(colour(10, 190), grey ? (std::vector<int>{255, 255, 255}) : (std::vector<int>{0, 0, 255}));
       EXPECT_EQ(colour(290, 190), (std::vector<int>{255, 255, 255}));
+    }
+  }
+}
+
+// What became of a picture is said in the build's status, for each
+// installer: one too large to draw is left out, with its size; one whose
+// data is damaged is drawn as far as it could be read and said to be
+// damaged (or left out, saying so); one that is no picture cannot be
+// opened.
+TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
+  const Bytes good = gbtest::MakeJpeg(256, 256, 3, JCS_RGB, SmoothPixels(256, 256, 3), 90);
+  Bytes damaged = good;
+  for (size_t i = 0; i < 16; ++i) damaged[good.size() / 3 + i] = u8(0x35 + i * 7);
+  ASSERT_TRUE(gbtest::WriteFile(projectFolder + "damaged.jpg", damaged));
+  // Stray bytes after the scan's data: the codec passes over them and
+  // draws the picture whole, but says its data is corrupt.
+  Bytes stray(good.begin(), good.end() - 2);
+  for (u8 byte = 1; byte <= 16; ++byte) stray.push_back(byte);
+  stray.insert(stray.end(), {0xFF, 0xD9});
+  ASSERT_TRUE(gbtest::WriteFile(projectFolder + "stray.jpg", stray));
+  ASSERT_TRUE(gbtest::WriteFile(projectFolder + "huge.jpg", gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
+  ASSERT_TRUE(gbtest::WriteFile(projectFolder + "text.jpg", Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}));
+  list.SetMacUniversalInstallerFileName("Install_Aquarium.app");
+  list.SetWinInstallerFileName("Install_Aquarium.exe");
+  SelectOutputs(false, false);
+  const struct {
+    const char* name;
+    const char* note;
+  } cases[] = {
+      {"stray.jpg", "/stray.jpg\" is damaged: it may show wrong."},
+      {"huge.jpg", "/huge.jpg\" is too large to draw: 13400 x 13400 pixels; the installer is built without it."},
+      {"damaged.jpg", "/damaged.jpg\" is damaged"},
+      {"text.jpg", "/text.jpg\" cannot be opened: the installer is built without it."},
+  };
+  for (const bool mac : {true, false}) {
+    list.SetOutputMacUniversalInstaller(mac);
+    list.SetOutputWinInstaller(!mac);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mac ? " in the Mac installer" : " in the Windows installer"));
+      list.SetInstallerHasCustomPic(true);
+      ASSERT_TRUE(list.SetInstallerCustomPic(CPathName(projectFolder + c.name)));
+      const ToolRun run = RunBuildTool(list, projectFolder);
+      ASSERT_EQ(run.status, 0) << run.output;
+      EXPECT_NE(run.output.find(c.note), std::string::npos) << run.output;
+      // The picture drawn as far as it could be read goes in.
+      if (std::string(c.name) == "stray.jpg") {
+        EXPECT_EQ(run.output.find("built without it"), std::string::npos) << run.output;
+      }
     }
   }
 }

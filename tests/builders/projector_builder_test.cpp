@@ -312,14 +312,24 @@ TEST_F(ProjectorBuild, APictureThatDoesNotOpenGivesNoMask) {
 }
 
 // Pictures of few bytes and many pixels as window pictures: the build
-// holds no more for each than 64 times its bytes and 16 MiB beside them.
-// The 1-bit PNG is read a row at a time and shapes its window (its black
-// quadrant), in both projectors; the progressive JPEG, whose coefficients
-// do not fit that, does not open and is left out of both with a note.
+// holds no more for each than its bytes allow (64 times them and 16 MiB
+// beside them, or 256 MiB). The 1-bit PNG is read a row at a time and
+// shapes its window (its black quadrant), in both projectors; the
+// progressive frame of 13400 x 13400 pixels, whose coefficients do not fit
+// that, and a picture of one-pixel stripes, which opens but whose shape (a
+// rectangle for each pixel it shows) does not fit that, are left out of
+// both with a note that says so.
 TEST_F(ProjectorBuild, PicturesOfFewBytesAndManyPixelsShapeWindowsWithinWhatTheirBytesAllow) {
   const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg";
   ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, grey));
-  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, progressive));
+  ASSERT_TRUE(gbtest::WriteFile(progressive, gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
+  const std::string stripes = projectFolder + "stripes.png";
+  gbtest::PngSpec stripesSpec;
+  stripesSpec.width = stripesSpec.height = 6000;
+  stripesSpec.colorType = PNG_COLOR_TYPE_GRAY;
+  stripesSpec.bitDepth = 1;
+  stripesSpec.rows.assign(size_t(6000 / 8) * 6000, 0x55);
+  ASSERT_TRUE(gbtest::WriteFile(stripes, gbtest::MakePng(stripesSpec)));
   const std::string outputs = "output_macuniversal=\"true\" output_win=\"true\"";
   ReadProject(outputs, "window_type=\"mask\" window_mask=\"" + projectFolder + "shape.png\"");
   uint64_t plain = 0;
@@ -330,18 +340,29 @@ TEST_F(ProjectorBuild, PicturesOfFewBytesAndManyPixelsShapeWindowsWithinWhatThei
   }
   ReadProject(outputs, "window_type=\"mask\" window_mask=\"" + grey + "\"",
               "<sub_data>\n<flash_projector swf=\"" + projectFolder + "crab.swf\" window_type=\"mask\" window_mask=\"" +
-                  progressive + "\" />\n</sub_data>\n");
+                  progressive + "\" />\n<flash_projector swf=\"" + projectFolder +
+                  "crab.swf\" window_type=\"mask\" window_mask=\"" + stripes + "\" />\n</sub_data>\n");
   list.SetOverwriteMacUniversal(true);
   list.SetOverwriteWin(true);
   {
     gbtest::HeapPeak peak;
     ASSERT_TRUE(Build()) << LastText();
-    const uint64_t larger = std::max(gbtest::ReadFile(grey).size(), gbtest::ReadFile(progressive).size());
-    EXPECT_LE(peak.GetPeak(), plain + 64 * larger + (uint64_t(16) << 20));
+    const uint64_t larger = std::max({gbtest::ReadFile(grey).size(), gbtest::ReadFile(progressive).size(),
+                                      gbtest::ReadFile(stripes).size()});
+    EXPECT_LE(peak.GetPeak(), plain + CPictureMemory(larger).GetLimit());
   }
   EXPECT_EQ(FolderEntries(Resources("Reef.app") + "_mask_"), std::vector<std::string>{"grey.png"});
   EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                          [](const std::string& text) { return text.find("progressive.jpg") != std::string::npos; }),
+                          [](const std::string& text) {
+                            return text.find("progressive.jpg\" is too large to give the window its shape: 13400 x "
+                                             "13400 pixels") != std::string::npos;
+                          }),
+            2);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                          [](const std::string& text) {
+                            return text.find("stripes.png\" is too large to give the window its shape: 6000 x "
+                                             "6000 pixels") != std::string::npos;
+                          }),
             2);
   CDataArchiveReader reader;
   ASSERT_TRUE(reader.Open(CPathName(outputFolder + "Reef.exe")));

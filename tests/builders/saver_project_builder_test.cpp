@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <jpeglib.h>
 
 #include "builders/data_archive.h"
 #include "builders/installer_builder.h"
@@ -519,15 +520,18 @@ TEST_F(FirstGenerationBuild, InstallerTextsThatAreMissingAreLeftOutAndAPictureTh
   EXPECT_EQ(gbtest::ReadFile(resources + "installer.dat"), before);
 }
 
-// A picture of few bytes and many pixels as the installer's picture: the
-// build holds no more for it than 64 times its bytes and 16 MiB beside
-// them. The PNG goes in; the progressive JPEG, whose coefficients do not
-// fit that, does not open, and the build fails as for a picture that does
-// not open.
+// Pictures of few bytes and many pixels as the installer's picture: the
+// build holds no more for each than its bytes allow (64 times them and
+// 16 MiB beside them, or 256 MiB). The PNG and a progressive JPEG of
+// 6000 x 4000 pixels (160 KB) go in, as the project builder puts them in; a
+// progressive frame of 13400 x 13400 pixels, whose coefficients do not fit
+// that, fails the build, which says why.
 TEST_F(FirstGenerationBuild, APictureOfFewBytesAndManyPixelsCostsTheInstallerNoMoreThanItsBytesAllow) {
-  const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg";
+  const std::string grey = projectFolder + "grey.png", progressive = projectFolder + "progressive.jpg",
+                    huge = projectFolder + "huge.jpg";
   ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, grey));
-  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, progressive));
+  ASSERT_TRUE(gbtest::WriteLargePicture(gbtest::LargePicture::kProgressiveJpeg, 6000, 4000, progressive));
+  ASSERT_TRUE(gbtest::WriteFile(huge, gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
   uint64_t plain = 0;
   {
     gbtest::HeapPeak peak;
@@ -535,23 +539,58 @@ TEST_F(FirstGenerationBuild, APictureOfFewBytesAndManyPixelsCostsTheInstallerNoM
     plain = peak.GetPeak();
   }
   project.SetInstallerCustomPic(true);
-  for (const std::string& picture : {grey, progressive}) {
+  for (const std::string& picture : {grey, progressive, huge}) {
     SCOPED_TRACE(picture);
     project.SetInstallerCustomPicSrc(CPathName(picture));
     gbtest::HeapPeak peak;
     const bool built = BuildInstaller();
-    EXPECT_LE(peak.GetPeak(), plain + 64 * gbtest::ReadFile(picture).size() + (uint64_t(16) << 20));
-    EXPECT_EQ(built, picture == grey) << LastText();
+    EXPECT_LE(peak.GetPeak(), plain + CPictureMemory(gbtest::ReadFile(picture).size()).GetLimit());
+    EXPECT_EQ(built, picture != huge) << LastText();
     if (built) {
       CPngImage splash;
       ASSERT_TRUE(splash.LoadFile(CPathName(Resources(Installer()) + "splash.png")));
       EXPECT_EQ(splash.GetWidth(), 300u);
       EXPECT_EQ(splash.GetHeight(), 200u);
     } else {
-      EXPECT_NE(LastText().find("progressive.jpg"), std::string::npos) << LastText();
+      EXPECT_NE(LastText().find("huge.jpg\" is too large to draw: 13400 x 13400 pixels"), std::string::npos)
+          << LastText();
     }
   }
   if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+}
+
+// A picture whose data the codec finds damaged goes in as far as it could
+// be read, and the build says it is damaged; one damaged beyond reading
+// fails the build, which says so.
+TEST_F(FirstGenerationBuild, ADamagedPictureIsNamed) {
+  const std::vector<u8> good = gbtest::MakeJpeg(256, 256, 3, JCS_RGB, gbtest::SmoothPixels(256, 256, 3), 90);
+  std::vector<u8> stray(good.begin(), good.end() - 2);
+  for (u8 byte = 1; byte <= 16; ++byte) stray.push_back(byte);
+  stray.insert(stray.end(), {0xFF, 0xD9});
+  std::vector<u8> cut = good;
+  for (size_t i = 0; i < 16; ++i) cut[good.size() / 3 + i] = u8(0x35 + i * 7);
+  project.SetInstallerCustomPic(true);
+  const struct {
+    const char* name;
+    const std::vector<u8>& bytes;
+    bool built;
+    const char* text;
+  } cases[] = {
+      {"stray.jpg", stray, true, "stray.jpg\" is damaged: it may show wrong."},
+      {"cut.jpg", cut, false, "cut.jpg\" is damaged and cannot be drawn."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(gbtest::WriteFile(projectFolder + c.name, c.bytes));
+    project.SetInstallerCustomPicSrc(CPathName(projectFolder + c.name));
+    EXPECT_EQ(BuildInstaller(), c.built) << LastText();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                            [&c](const std::string& text) { return text.find(c.text) != std::string::npos; }))
+        << LastText();
+    if (c.built) {
+      EXPECT_TRUE(gbtest::FileExists(Resources(Installer()) + "splash.png"));
+    }
+  }
 }
 
 TEST_F(FirstGenerationBuild, AnInstallerNameThatLeavesTheFolderIsRefused) {

@@ -284,31 +284,59 @@ TEST(WindowMask, AShapeFromAFileIsTheShapeOfThePictureDecodedWhole) {
   }
 }
 
-// Pictures of few bytes and many pixels shape a window within 64 times
-// their bytes and 16 MiB: a PNG's rows go into the shape as they come, an
-// interlaced one's passes are kept as a bit a pixel. The progressive JPEG,
-// whose coefficients do not fit that, is not read.
+// Pictures of few bytes and many pixels shape a window within what their
+// bytes allow (CPictureMemory: 64 times them and 16 MiB, or 256 MiB): a
+// PNG's rows go into the shape as they come, an interlaced one's passes
+// are kept as a bit a pixel, a progressive JPEG's coefficients are held
+// whole. A picture whose shape does not fit that is not made, and is told
+// as too large, with its size: one of one-pixel stripes (a rectangle for
+// each pixel it shows) and a progressive frame of 13400 x 13400 pixels.
 TEST(WindowMask, AShapeFromAFileHoldsNoMoreThanItsBytesAllow) {
   const std::string folder = gbtest::MakeTempFolder("mask-large");
   const struct {
     gbtest::LargePicture kind;
     u32 width, height;
     const char* name;
-    MaskFromFile made;
   } cases[] = {
-      {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", MaskFromFile::kMade},
-      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", MaskFromFile::kMade},
-      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", MaskFromFile::kNotRead},
+      {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png"},
+      {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png"},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, folder + c.name));
-    const uint64_t bound = 64 * gbtest::ReadFile(folder + c.name).size() + (uint64_t(16) << 20);
+  }
+  gbtest::PngSpec stripes;
+  stripes.width = stripes.height = 6000;
+  stripes.colorType = PNG_COLOR_TYPE_GRAY;
+  stripes.bitDepth = 1;
+  stripes.rows.assign(size_t(6000 / 8) * 6000, 0x55);
+  ASSERT_TRUE(gbtest::WriteFile(folder + "stripes.png", gbtest::MakePng(stripes)));
+  ASSERT_TRUE(gbtest::WriteFile(folder + "huge.jpg", gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
+  const struct {
+    const char* name;
+    MaskFromFile made;
+    PictureFault fault;
+    u32 width, height;
+  } reads[] = {
+      {"grey.png", MaskFromFile::kMade, PictureFault::kNone, 11000, 11000},
+      {"interlaced.png", MaskFromFile::kMade, PictureFault::kNone, 11000, 11000},
+      {"progressive.jpg", MaskFromFile::kMade, PictureFault::kNone, 6000, 6000},
+      {"stripes.png", MaskFromFile::kNotRead, PictureFault::kTooLarge, 6000, 6000},
+      {"huge.jpg", MaskFromFile::kNotRead, PictureFault::kTooLarge, 13400, 13400},
+  };
+  for (const auto& c : reads) {
+    SCOPED_TRACE(c.name);
+    const uint64_t bound = CPictureMemory(gbtest::ReadFile(folder + c.name).size()).GetLimit();
     Bytes block;
+    MaskPictureInfo info;
     gbtest::HeapPeak peak;
-    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + c.name), 255, 255, 255, block), c.made);
+    EXPECT_EQ(BuildWindowMaskFromFile(CPathName(folder + c.name), 255, 255, 255, block, &info), c.made);
     EXPECT_LE(peak.GetPeak(), bound);
-    if (c.made != MaskFromFile::kMade) continue;
+    EXPECT_EQ(info.fault, c.fault);
+    EXPECT_EQ(info.width, c.width);
+    EXPECT_EQ(info.height, c.height);
+    if (c.made != MaskFromFile::kMade || std::string(c.name) == "progressive.jpg") continue;
     // The black quadrant, one rectangle.
     Box bounds;
     EXPECT_EQ(BlockRects(block, &bounds), (std::vector<Box>{{0, 0, 5500, 5500}}));

@@ -93,7 +93,7 @@ bool WriteLargeJpeg(LargePicture kind, uint32_t width, uint32_t height, std::FIL
   jpeg_set_defaults(&info);
   const bool photo = kind == LargePicture::kPhotoJpeg;
   jpeg_set_quality(&info, photo ? 85 : 75, TRUE);
-  jpeg_simple_progression(&info);
+  if (kind != LargePicture::kBaselineJpeg) jpeg_simple_progression(&info);
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(size_t(width) * 3);
   uint32_t noise = 1;
@@ -124,7 +124,8 @@ bool WriteLargeJpeg(LargePicture kind, uint32_t width, uint32_t height, std::FIL
 bool WriteLargePicture(LargePicture kind, uint32_t width, uint32_t height, const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
-  const bool png = kind != LargePicture::kProgressiveJpeg && kind != LargePicture::kPhotoJpeg;
+  const bool png = kind != LargePicture::kProgressiveJpeg && kind != LargePicture::kPhotoJpeg &&
+                   kind != LargePicture::kBaselineJpeg;
   const bool written = png ? WriteLargePng(kind, width, height, file) : WriteLargeJpeg(kind, width, height, file);
   return std::fclose(file) == 0 && written;
 }
@@ -202,6 +203,48 @@ std::vector<uint8_t> SmoothPixels(uint32_t width, uint32_t height, int bytes) {
       for (int c = 0; c < bytes; ++c)
         pixels[(size_t(y) * width + x) * bytes + c] = uint8_t(std::min(255u, 30 * unsigned(c) + 4 * x + 3 * y));
   return pixels;
+}
+
+std::vector<uint8_t> MakeLargeProgressiveJpegStart(uint32_t width, uint32_t height, size_t dataBytes) {
+  std::vector<uint8_t> file = {0xFF, 0xD8};
+  auto segment = [&file](uint8_t marker, const std::vector<uint8_t>& body) {
+    file.insert(file.end(), {0xFF, marker, uint8_t((body.size() + 2) >> 8), uint8_t(body.size() + 2)});
+    file.insert(file.end(), body.begin(), body.end());
+  };
+  std::vector<uint8_t> table = {0};  // 8-bit table 0, every step 1
+  table.resize(65, 1);
+  segment(0xDB, table);
+  // Progressive, 8 bits, one grey component (id 1, 1 x 1, table 0).
+  segment(0xC2, {8, uint8_t(height >> 8), uint8_t(height), uint8_t(width >> 8), uint8_t(width), 1, 1, 0x11, 0});
+  // DC table 0: the one code "0", for the difference category 0.
+  std::vector<uint8_t> dc = {0x00, 1};
+  dc.resize(17, 0);
+  dc.push_back(0);
+  segment(0xC4, dc);
+  segment(0xDA, {1, 1, 0x00, 0, 0, 0x00});  // the DC scan, first pass
+  file.resize(file.size() + dataBytes, 0);
+  return file;
+}
+
+std::vector<uint8_t> AddEmptyScans(const std::vector<uint8_t>& jpeg, int count, uint32_t blocks) {
+  if (jpeg.size() < 4 || jpeg[jpeg.size() - 2] != 0xFF || jpeg[jpeg.size() - 1] != 0xD9) return {};
+  std::vector<uint8_t> file(jpeg.begin(), jpeg.end() - 2);
+  // AC table 1: the one code "0", for a run of 2^14 and more blocks at
+  // the end of their bands (EOB14, its 14 bits following).
+  std::vector<uint8_t> table = {0xFF, 0xC4, 0, 20, 0x11, 1};
+  table.resize(table.size() + 15, 0);
+  table.push_back(0xE0);
+  file.insert(file.end(), table.begin(), table.end());
+  // Bands 1 to 63 of component 1, first pass (Ah 0, Al 0), every block at
+  // its band's end: a run of 2^14 (the code and 14 bits of 0) for each
+  // 2^14 blocks, padded with ones.
+  std::vector<uint8_t> scan = {0xFF, 0xDA, 0, 8, 1, 1, 0x01, 1, 63, 0x00};
+  const size_t bits = size_t((blocks + 16383) / 16384) * 15;
+  scan.resize(scan.size() + (bits + 7) / 8, 0);
+  if (bits % 8 != 0) scan.back() = uint8_t((1u << (8 - bits % 8)) - 1);
+  for (int i = 0; i < count; ++i) file.insert(file.end(), scan.begin(), scan.end());
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
 }
 
 }  // namespace gbtest

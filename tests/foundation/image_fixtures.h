@@ -54,9 +54,22 @@ enum class LargePicture {
   kProgressiveJpeg,  // progressive JPEG, 4:2:0, quality 75
   kPhotoJpeg,        // progressive JPEG, 4:2:0, quality 85, of smooth
                      // colours with noise, as a photo is
+  kBaselineJpeg,     // baseline JPEG, 4:2:0, quality 75, of the quadrants
 };
 
 // Writes the picture; false when it cannot be written.
 bool WriteLargePicture(LargePicture kind, uint32_t width, uint32_t height, const std::string& path);
+
+// The start of a progressive grey JPEG of the size: its tables, frame and
+// first scan, whose data is `dataBytes` zero bytes (each block's DC the
+// same) and which ends there, unfinished. Enough to show a frame that is
+// too large for its coefficients, at few bytes.
+std::vector<uint8_t> MakeLargeProgressiveJpegStart(uint32_t width, uint32_t height, size_t dataBytes);
+
+// A progressive JPEG of one grey component (id 1) of `blocks` blocks,
+// with `count` scans added before its end that change nothing: each a
+// first pass of bands 1 to 63 in which every block is at its bands' end.
+// Empty for data that does not end with an end marker.
+std::vector<uint8_t> AddEmptyScans(const std::vector<uint8_t>& jpeg, int count, uint32_t blocks);
 
 }  // namespace gbtest

@@ -426,26 +426,132 @@ TEST(JpegRows, ALargerPictureIsDecodedAtTheLeastEighthThatFillsTheBox) {
   }
 }
 
-TEST(PictureMemory, HoldsTheFileAndAllows64TimesItAnd16MiB) {
+// A picture's rows as they are decoded, whole rows from the top down.
+struct CollectedRows : CPictureRowSink {
+  DecodedPictureSize size;
+  std::vector<u8> pixels;
+  bool Begin(const DecodedPictureSize& decoded) override {
+    size = decoded;
+    pixels.assign(size_t(decoded.width) * decoded.height * decoded.bytesPerPixel, 0);
+    return true;
+  }
+  bool Pixels(u32 y, u32 first, u32, u32 count, const u8* row) override {
+    std::copy(row, row + size_t(count) * size.bytesPerPixel,
+              pixels.begin() + ptrdiff_t((size_t(y) * size.width + first) * size.bytesPerPixel));
+    return true;
+  }
+};
+
+// Pictures with a side no larger than the box's are decoded at their own
+// size, to the pixels they give decoded whole: scaled down, their few
+// blocks of that side would average in what pads them.
+TEST(JpegRows, APictureWithASideThatFitsTheBoxIsDecodedAtItsOwnSize) {
+  const u8 colours[4][3] = {{200, 30, 30}, {30, 200, 30}, {30, 30, 200}, {240, 240, 240}};
+  const struct {
+    u32 width, height;
+  } sizes[] = {{2, 2}, {4, 4}, {7, 7}, {3, 6}, {640, 7}, {7, 640}, {300, 5}, {299, 199}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<u8> rgb(size_t(c.width) * c.height * 3);
+    for (u32 y = 0; y < c.height; ++y)
+      for (u32 x = 0; x < c.width; ++x) {
+        const u8* colour = colours[(y * 2 >= c.height ? 2 : 0) + (x * 2 >= c.width ? 1 : 0)];
+        std::copy(colour, colour + 3, rgb.begin() + ptrdiff_t((size_t(y) * c.width + x) * 3));
+      }
+    const std::vector<u8> file = gbtest::MakeJpeg(c.width, c.height, 3, JCS_RGB, rgb, 90);
+    CollectedRows whole, boxed;
+    ASSERT_TRUE(DecodeJpegRows(file.data(), file.size(), whole, nullptr));
+    ASSERT_TRUE(DecodeJpegRows(file.data(), file.size(), boxed, nullptr, 300, 200));
+    EXPECT_EQ(boxed.size.width, c.width);
+    EXPECT_EQ(boxed.size.height, c.height);
+    EXPECT_EQ(boxed.pixels, whole.pixels);
+  }
+}
+
+// A picture whose scan data is damaged (16 bytes changed a third of the
+// way in) is told as damaged, whether it is drawn as far as it could be
+// read or not at all; the same picture undamaged is not.
+TEST(JpegRows, APictureWithDamagedDataIsToldAsDamaged) {
+  const u32 width = 256, height = 256;
+  const std::vector<u8> file = gbtest::MakeJpeg(width, height, 3, JCS_RGB, gbtest::SmoothPixels(width, height, 3), 90);
+  // The scan data: after the start-of-scan segment, up to the end marker.
+  size_t scan = 0;
+  for (size_t i = 2; i + 3 < file.size(); i += 2 + (size_t(file[i + 2]) << 8 | file[i + 3])) {
+    ASSERT_EQ(file[i], 0xFF);
+    if (file[i + 1] == 0xDA) {
+      scan = i + 2 + (size_t(file[i + 2]) << 8 | file[i + 3]);
+      break;
+    }
+  }
+  ASSERT_GT(scan, 0u);
+  std::vector<u8> damaged = file;
+  const size_t at = scan + (file.size() - 2 - scan) / 3;
+  for (size_t i = 0; i < 16; ++i) damaged[at + i] = u8(0x35 + i * 7);
+  for (const bool isDamaged : {false, true}) {
+    SCOPED_TRACE(isDamaged ? "damaged" : "whole");
+    const std::vector<u8>& bytes = isDamaged ? damaged : file;
+    CPictureMemory memory(bytes.size());
+    CollectedRows rows;
+    const bool decoded = DecodeJpegRows(bytes.data(), bytes.size(), rows, &memory, 300, 200);
+    EXPECT_EQ(memory.WasDamaged(), isDamaged);
+    EXPECT_EQ(memory.GetFault(decoded), isDamaged ? PictureFault::kDamaged : PictureFault::kNone);
+    const CPathName path(gbtest::MakeTempFolder("media-damaged") + "picture.jpg");
+    ASSERT_TRUE(gbtest::WriteFile(path.GetString(), bytes));
+    CQuickTimeMedia media;
+    EXPECT_EQ(media.OpenFileForBox(path, 300, 200), decoded);
+    EXPECT_EQ(media.GetOpenFault(), isDamaged ? PictureFault::kDamaged : PictureFault::kNone);
+  }
+}
+
+// Scans that change nothing do not multiply the work of reading a
+// picture: with 990 of them after its own, a progressive picture costs at
+// most three times what it costs without them (the blocks its scans visit
+// and its rows are drawn from), and gives the same pixels.
+TEST(JpegRows, EmptyScansCostAtMostAFewTimesThePicture) {
+  const u32 side = 2048;
+  const std::vector<u8> plain =
+      gbtest::MakeJpeg(side, side, 1, JCS_GRAYSCALE, gbtest::SmoothPixels(side, side, 1), 75, true);
+  const std::vector<u8> padded = gbtest::AddEmptyScans(plain, 990, (side / 8) * (side / 8));
+  ASSERT_FALSE(padded.empty());
+  CollectedRows plainRows, paddedRows;
+  u64 before = GetJpegDecodeWork();
+  ASSERT_TRUE(DecodeJpegRows(plain.data(), plain.size(), plainRows, nullptr));
+  const u64 plainWork = GetJpegDecodeWork() - before;
+  before = GetJpegDecodeWork();
+  ASSERT_TRUE(DecodeJpegRows(padded.data(), padded.size(), paddedRows, nullptr));
+  const u64 paddedWork = GetJpegDecodeWork() - before;
+  EXPECT_GT(plainWork, 0u);
+  EXPECT_LE(paddedWork, 3 * plainWork);
+  EXPECT_EQ(paddedRows.pixels, plainRows.pixels);
+}
+
+TEST(PictureMemory, HoldsTheFileAndAllows64TimesItAnd16MiBOr256MiB) {
   CPictureMemory memory(1000);
-  EXPECT_EQ(memory.GetLimit(), 64000u + (16u << 20));
+  EXPECT_EQ(memory.GetLimit(), u64(256) << 20);
   EXPECT_EQ(memory.GetHeld(), 1000u);
   EXPECT_TRUE(memory.Take(memory.GetLeft()));
+  EXPECT_FALSE(memory.WasRefused());
   EXPECT_FALSE(memory.Take(1));
+  EXPECT_TRUE(memory.WasRefused());
   memory.GiveBack(500);
   EXPECT_FALSE(memory.Take(501));
   EXPECT_TRUE(memory.Take(500));
   EXPECT_EQ(memory.GetLeft(), 0u);
+  // Past 256 MiB, 64 times the file and 16 MiB.
+  EXPECT_EQ(CPictureMemory(u64(3) << 20).GetLimit(), u64(256) << 20);
+  EXPECT_EQ(CPictureMemory(u64(8) << 20).GetLimit(), (u64(8) << 26) + (u64(16) << 20));
   // A limit that would pass what 64 bits hold stays at the most they hold.
   EXPECT_EQ(CPictureMemory(~u64(0) / 2).GetLimit(), ~u64(0));
 }
 
 // Pictures of few bytes and many pixels: opened for a box, a picture holds
-// no more than 64 times its bytes and 16 MiB beside them (the heap the
-// process holds, counted by its allocator); a frame of the whole picture,
-// or the coefficients of a progressive JPEG, that do not fit that keep it
-// from opening, before they are made. A photo of a few thousand pixels a
-// side opens.
+// no more than its bytes allow (64 times them and 16 MiB beside them, or
+// 256 MiB: the heap the process holds, counted by its allocator); a frame
+// of the whole picture, or the coefficients of a progressive JPEG, that do
+// not fit that keep it from opening, before they are made, and the picture
+// is told as too large, with its size. Photos of a few thousand pixels a
+// side open, progressive ones too; a baseline JPEG is read a row at a
+// time, so that one of 13400 x 13400 pixels opens for a box.
 TEST(QuickTimeMedia, PicturesOfManyPixelsOpenWithinWhatTheirBytesAllow) {
   const std::string folder = gbtest::MakeTempFolder("media-large");
   struct Case {
@@ -458,15 +564,22 @@ TEST(QuickTimeMedia, PicturesOfManyPixelsOpenWithinWhatTheirBytesAllow) {
   const Case cases[] = {
       {gbtest::LargePicture::kOneBitGreyPng, 11000, 11000, "grey.png", true, false},
       {gbtest::LargePicture::kInterlacedGreyPng, 11000, 11000, "interlaced.png", true, false},
-      {gbtest::LargePicture::kRgbaPng, 4000, 4000, "rgba.png", true, false},
-      {gbtest::LargePicture::kProgressiveJpeg, 6000, 6000, "progressive.jpg", false, false},
+      {gbtest::LargePicture::kRgbaPng, 4000, 4000, "rgba.png", true, true},
+      {gbtest::LargePicture::kRgbaPng, 9000, 9000, "larger.png", true, false},
+      {gbtest::LargePicture::kProgressiveJpeg, 6000, 4000, "progressive.jpg", true, true},
       {gbtest::LargePicture::kPhotoJpeg, 3000, 2000, "photo.jpg", true, true},
       {gbtest::LargePicture::kProgressiveJpeg, 32767, 16, "wide.jpg", true, true},
+      {gbtest::LargePicture::kBaselineJpeg, 13400, 13400, "baseline.jpg", true, false},
+      {gbtest::LargePicture::kProgressiveJpeg, 0, 0, "huge.jpg", false, false},  // 13400 x 13400, made below
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = folder + c.name;
-    ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, path));
+    if (c.width == 0)
+      ASSERT_TRUE(gbtest::WriteFile(path, gbtest::MakeLargeProgressiveJpegStart(13400, 13400, 360000)));
+    else
+      ASSERT_TRUE(gbtest::WriteLargePicture(c.kind, c.width, c.height, path));
+    const u32 ownWidth = c.width ? c.width : 13400, ownHeight = c.height ? c.height : 13400;
     const u64 limit = CPictureMemory(gbtest::ReadFile(path).size()).GetLimit();
     for (const bool box : {true, false}) {
       CQuickTimeMedia media;
@@ -474,6 +587,9 @@ TEST(QuickTimeMedia, PicturesOfManyPixelsOpenWithinWhatTheirBytesAllow) {
       const bool opened = box ? media.OpenFileForBox(CPathName(path), 300, 200) : media.OpenFile(CPathName(path));
       EXPECT_EQ(opened, box ? c.opensForABox : c.opensWhole) << (box ? "for a box" : "whole");
       EXPECT_LE(peak.GetPeak(), limit) << (box ? "for a box" : "whole");
+      EXPECT_EQ(media.GetOpenFault(), opened ? PictureFault::kNone : PictureFault::kTooLarge);
+      EXPECT_EQ(media.GetPictureWidth(), ownWidth);
+      EXPECT_EQ(media.GetPictureHeight(), ownHeight);
       if (!opened) continue;
       int width = 0, height = 0;
       media.GetNaturalSize(&width, &height);
