@@ -156,6 +156,11 @@ bool CMainWindow::OnInit() {
   recentProjects_.RebuildMenu();
   recentMovies_.SetList(preferences.recentMovies);
   recentMovies_.RebuildMenu();
+  // What saves of the recent projects that were stopped left beside them
+  // goes at start.
+  for (int i = 0; i < preferences.recentProjects.GetCount(); ++i)
+    if (const CPathName* recent = preferences.recentProjects.GetAt(i))
+      static_cast<void>(RemoveLeftoversOfStoppedSaves(*recent));
 
   // Without a work folder (start-up has said so) these name nothing.
   if (!saverWorkPath_.SetInWorkFolder("ssu_tmp", true)) saverWorkPath_ = CPathName(nullptr);
