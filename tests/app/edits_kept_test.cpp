@@ -488,6 +488,51 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
   }
 }
 
+// Two instances of the main window saving one project again and again
+// (each answering the question about the other's changes with Replace),
+// killed at any moment: the project file is always a whole project of one
+// of them, and what the killed saves were writing is removed when the
+// project is opened again, round after round.
+TEST_F(EditsKept, TwoInstancesSavingOneProjectKilledAtAnyMomentLeaveItWholeAndNothingBeside) {
+  const std::string folder = OpenDemo("killed-saves");
+  const std::string path = folder + "Demo.gmx";
+  ASSERT_TRUE(Edit([&](CSaverDataList& list) {
+    for (int i = 0; i < 20000; ++i) list.GetRootItem()->AddMoreFile(PathOf(folder + "extra" + std::to_string(i)));
+  }));
+  ASSERT_TRUE(Window().Save());
+  const auto demoFiles = apptest::FolderTree(folder, false);
+  Driver().SetPolicy(plat::AnswerPolicy::kDefault);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<pid_t> children;
+    for (int instance = 0; instance < 2; ++instance) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int n = 0;; ++n) {
+          const std::string name = "i" + std::to_string(instance) + "_" + std::to_string(n) + ".scr";
+          static_cast<void>(Edit([&](CSaverDataList& list) { list.SetWinFileName(name.c_str()); }));
+          static_cast<void>(Window().Save());
+        }
+      }
+      children.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + round * 4000));
+    for (pid_t child : children) {
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    CSaverDataList read;
+    ASSERT_EQ(ReadProjectFile(PathOf(path), read), kProjectFileDone);
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 20001);
+    ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    auto now = apptest::FolderTree(folder, false);
+    EXPECT_EQ(now.size(), demoFiles.size());
+    for (const auto& [name, bytes] : now) EXPECT_EQ(demoFiles.count(name), 1u) << name;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // What is saved opens
 
