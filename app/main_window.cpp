@@ -38,6 +38,7 @@ enum {
   kRedoUnreadableText = 7051,
   kUndoUnwritableText = 7052,
   kChangedOnDiskText = 7121,
+  kUndoTooLargeText = 7122,
 };
 
 // The save prompt: Yes, Cancel, No with the caution icon.
@@ -402,10 +403,13 @@ bool CMainWindow::ApplyEdit(const std::function<void(CSaverDataList&)>& change) 
     // The change stays, but nothing leads back from it: neither undo nor
     // redo may cross it. The user hears of it when steps are lost, or when
     // undo stops working; while it stays out of work, Undo is off.
+    const bool tooLarge = ReadFileStamp(snapshot->GetBeforePath()).size > MaxProjectFileSize() ||
+                          ReadFileStamp(snapshot->GetAfterPath()).size > MaxProjectFileSize();
     snapshot.reset();
     const bool stepsLost = undo_.GetCount() > 0;
     undo_.Cut();
-    if (stepsLost || !undoLost_) ShowCautionBoxById(GetWindowRef(), kErrorTitle, kUndoUnwritableText);
+    if (stepsLost || !undoLost_)
+      ShowCautionBoxById(GetWindowRef(), kErrorTitle, tooLarge ? kUndoTooLargeText : kUndoUnwritableText);
     undoLost_ = true;
   }
   UpdateUndoMenu();

@@ -550,7 +550,8 @@ TEST_F(EditsKept, AProjectTooLargeToOpenAgainIsNotSavedAndSaysWhy) {
   EXPECT_TRUE(Command(kCommandSave));
   EXPECT_EQ(List().GetName().size(), pasted.size());
   ASSERT_EQ(AlertTexts().size(), 2u);
-  EXPECT_NE(AlertTexts()[0].find("cannot be undone"), std::string::npos) << AlertTexts()[0];
+  EXPECT_NE(AlertTexts()[0].find("cannot be undone: the project has grown larger than the 64 MB"), std::string::npos)
+      << AlertTexts()[0];
   EXPECT_NE(AlertTexts()[1].find("larger than the 64 MB that a project file can hold"), std::string::npos);
   EXPECT_EQ(gbtest::ReadTextFile(path), original);
   EXPECT_FALSE(Window().GetUndoStack().IsSaved());
