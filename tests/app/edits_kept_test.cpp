@@ -492,7 +492,8 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
 // (each answering the question about the other's changes with Replace),
 // killed at any moment: the project file is always a whole project of one
 // of them, and what the killed saves were writing is removed when the
-// project is opened again, round after round.
+// project is opened again or the application starts again, round after
+// round.
 TEST_F(EditsKept, TwoInstancesSavingOneProjectKilledAtAnyMomentLeaveItWholeAndNothingBeside) {
   const std::string folder = OpenDemo("killed-saves");
   const std::string path = folder + "Demo.gmx";
@@ -523,13 +524,37 @@ TEST_F(EditsKept, TwoInstancesSavingOneProjectKilledAtAnyMomentLeaveItWholeAndNo
       int status = 0;
       ASSERT_EQ(waitpid(child, &status, 0), child);
     }
+    // And one save that surely ended in the middle: its process went
+    // after it made the new content's file and before it put it in place.
+    const pid_t stopped = fork();
+    ASSERT_GE(stopped, 0);
+    if (stopped == 0) {
+      CFileReplacement replacement;
+      _exit(replacement.Begin(PathOf(path)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(stopped, &status, 0), stopped);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(apptest::FolderTree(folder, false).size(), demoFiles.size());
     CSaverDataList read;
     ASSERT_EQ(ReadProjectFile(PathOf(path), read), kProjectFileDone);
     EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 20001);
-    ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    if (round % 2 == 1) {
+      // The application starts again, the project among its recent ones.
+      AppPreferences().recentProjects.AddFile(PathOf(path));
+      GetApplication()->SetMainWindow(nullptr);
+      window_ = std::make_unique<CMainWindow>();
+      ASSERT_TRUE(window_->CreateFromNib(GetApplicationNib(), "IDD_MAIN", nullptr, 0));
+      GetApplication()->SetMainWindow(window_.get());
+    } else {
+      ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    }
     auto now = apptest::FolderTree(folder, false);
     EXPECT_EQ(now.size(), demoFiles.size());
     for (const auto& [name, bytes] : now) EXPECT_EQ(demoFiles.count(name), 1u) << name;
+    if (round % 2 == 1) {
+      ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    }
   }
 }
 
