@@ -338,10 +338,6 @@ namespace {
 // taken belongs to nobody of this process).
 constexpr int kMaxSaveNameAttempts = 100;
 
-}  // namespace
-
-namespace {
-
 CFileStamp StampOf(const struct stat& info) {
   CFileStamp stamp;
   stamp.exists = S_ISREG(info.st_mode);
