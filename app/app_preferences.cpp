@@ -14,12 +14,13 @@ namespace {
 struct WindowKey {
   const char* name;
   SInt32 CAppPreferences::*field;
+  SInt32 CAppPreferences::Settings::*known;
 };
 constexpr WindowKey kWindowKeys[] = {
-    {"main_window_x", &CAppPreferences::left},
-    {"main_window_y", &CAppPreferences::top},
-    {"main_window_width", &CAppPreferences::width},
-    {"main_window_height", &CAppPreferences::height},
+    {"main_window_x", &CAppPreferences::left, &CAppPreferences::Settings::left},
+    {"main_window_y", &CAppPreferences::top, &CAppPreferences::Settings::top},
+    {"main_window_width", &CAppPreferences::width, &CAppPreferences::Settings::width},
+    {"main_window_height", &CAppPreferences::height, &CAppPreferences::Settings::height},
 };
 constexpr const char* kKeyProjectCommand = "project_command";
 constexpr const char* kKeyRecentProjects = "recent_projects";
@@ -64,6 +65,12 @@ void CAppPreferences::SetDefaults() {
   alwaysOverwrite = false;
   checkSoftwareUpdates = true;
   for (UInt32& colour : colours) colour = 0xFFFFFF;
+  known_ = Current();
+}
+
+CAppPreferences::Settings CAppPreferences::Current() const {
+  return Settings{left, top, width, height, projectCommand, displayFullSettingsPath, alwaysOverwrite,
+                  checkSoftwareUpdates};
 }
 
 bool CAppPreferences::Load() {
@@ -82,6 +89,7 @@ bool CAppPreferences::Load() {
   store.GetBool(kKeyFullPath, displayFullSettingsPath);
   store.GetBool(kKeyCheckUpdates, checkSoftwareUpdates);
   store.GetBool(kKeyAlwaysOverwrite, alwaysOverwrite);
+  known_ = Current();
   return true;
 }
 
@@ -89,21 +97,26 @@ bool CAppPreferences::Save() {
   CPreferences store;
   if (!store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost)) return false;
   bool stored = true;
-  for (const WindowKey& key : kWindowKeys) stored = store.SetInt(key.name, this->*key.field) && stored;
+  for (const WindowKey& key : kWindowKeys)
+    if (this->*key.field != known_.*key.known) stored = store.SetInt(key.name, this->*key.field) && stored;
   // Another instance of the application may have stored its recent files
   // since these were read: they are kept, behind the files of this run.
   recentProjects.MergeStored(store, kKeyRecentProjects);
   recentMovies.MergeStored(store, kKeyRecentMovies);
   stored = recentProjects.SaveToPreferences(store, kKeyRecentProjects) && stored;
   stored = recentMovies.SaveToPreferences(store, kKeyRecentMovies) && stored;
-  stored = store.SetBool(kKeyFullPath, displayFullSettingsPath) && stored;
-  if (projectCommand >= 0 && projectCommand <= 2)
+  if (displayFullSettingsPath != known_.displayFullSettingsPath)
+    stored = store.SetBool(kKeyFullPath, displayFullSettingsPath) && stored;
+  if (projectCommand != known_.projectCommand && projectCommand >= 0 && projectCommand <= 2)
     stored = store.SetString(kKeyProjectCommand, kProjectCommandWords[projectCommand]) && stored;
-  stored = store.SetBool(kKeyCheckUpdates, checkSoftwareUpdates) && stored;
-  stored = store.SetBool(kKeyAlwaysOverwrite, alwaysOverwrite) && stored;
+  if (checkSoftwareUpdates != known_.checkSoftwareUpdates)
+    stored = store.SetBool(kKeyCheckUpdates, checkSoftwareUpdates) && stored;
+  if (alwaysOverwrite != known_.alwaysOverwrite) stored = store.SetBool(kKeyAlwaysOverwrite, alwaysOverwrite) && stored;
   // Closing writes the store; a store that could not be written is no
   // success. What could be stored is written even when a value was refused.
-  return store.Close() && stored;
+  const bool written = store.Close() && stored;
+  if (written) known_ = Current();
+  return written;
 }
 
 void RunUpdateCheckWithReport(WindowRef parent) {

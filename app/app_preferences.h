@@ -35,7 +35,11 @@ class CAppPreferences {
   // whose file cannot be read leaves the defaults, and `storeDamage` says
   // why (UTF-8, "" when it was read).
   [[nodiscard]] bool Load();
-  // False when the store cannot be opened or a value cannot be written.
+  // Writes the settings that changed since they were loaded (or last
+  // saved), and the recent lists merged with what the store holds: another
+  // instance of the application may have stored its own settings since, and
+  // what this one did not change is theirs to keep. False when the store
+  // cannot be opened or a value cannot be written.
   [[nodiscard]] bool Save();
 
   SInt32 left, top, width, height;
@@ -51,6 +55,21 @@ class CAppPreferences {
   std::string storePath;
   // Colour slots of the colour choosers; not stored.
   UInt32 colours[kColourCount];
+
+  // The stored settings besides the lists.
+  struct Settings {
+    SInt32 left, top, width, height;
+    SInt32 projectCommand;
+    bool displayFullSettingsPath;
+    bool alwaysOverwrite;
+    bool checkSoftwareUpdates;
+  };
+
+ private:
+  [[nodiscard]] Settings Current() const;
+  // The settings as the store last held them for this object (loaded or
+  // saved), or as the defaults were set.
+  Settings known_{};
 };
 
 // The one instance of the run.

@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "app/splash_dialog.h"
 #include "builders/project_change_count.h"
+#include "foundation/file_operations.h"
 #include "foundation/string_buffer.h"
 #include "foundation/system_queries.h"
 #include "platform/launcher.h"
@@ -36,6 +37,8 @@ enum {
   kUndoUnreadableText = 7050,
   kRedoUnreadableText = 7051,
   kUndoUnwritableText = 7052,
+  kChangedOnDiskText = 7121,
+  kUndoTooLargeText = 7122,
 };
 
 // The save prompt: Yes, Cancel, No with the caution icon.
@@ -154,6 +157,11 @@ bool CMainWindow::OnInit() {
   recentProjects_.RebuildMenu();
   recentMovies_.SetList(preferences.recentMovies);
   recentMovies_.RebuildMenu();
+  // What saves of the recent projects that were stopped left beside them
+  // goes at start.
+  for (int i = 0; i < preferences.recentProjects.GetCount(); ++i)
+    if (const CPathName* recent = preferences.recentProjects.GetAt(i))
+      static_cast<void>(RemoveLeftoversOfStoppedSaves(*recent));
 
   // Without a work folder (start-up has said so) these name nothing.
   if (!saverWorkPath_.SetInWorkFolder("ssu_tmp", true)) saverWorkPath_ = CPathName(nullptr);
@@ -242,6 +250,7 @@ bool CMainWindow::SavePrompt() {
 void CMainWindow::NewDocument() {
   list_->Reset();
   projectPath_ = CPathName(nullptr);
+  projectStamp_ = CFileStamp();
   SetDocumentTitle(nullptr);
   undo_.Clear();
   UpdateUndoMenu();
@@ -258,6 +267,11 @@ bool CMainWindow::OpenFile(const CPathName& path) {
   }
   CWaitCursor wait;
   const CPathName absolute = Absolute(path);
+  // What saves of this project that were stopped left beside it goes.
+  static_cast<void>(RemoveLeftoversOfStoppedSaves(absolute));
+  // Taken before the file is read: a change while it is read shows at the
+  // next save.
+  const CFileStamp stamp = ReadFileStamp(absolute);
   // The file is read into a list of its own: a file that is refused leaves
   // the project in use as it was.
   auto read = std::make_unique<CSaverDataList>();
@@ -278,6 +292,7 @@ bool CMainWindow::OpenFile(const CPathName& path) {
   undo_.MarkSaved();
   UpdateUndoMenu();
   projectPath_ = absolute;
+  projectStamp_ = stamp;
   SetCurrentProject(absolute);
   ReloadPages();
   return true;
@@ -295,6 +310,7 @@ bool CMainWindow::OpenDialog() {
 bool CMainWindow::Save() {
   if (!ValidateAndStore(true)) return false;
   if (projectPath_.IsEmpty()) return SaveWithDialog(kUntitledFileName);
+  if (!MayReplaceProjectFile()) return false;
   if (!WriteProject(projectPath_)) return false;
   recentProjects_.GetList(AppPreferences().recentProjects);
   return true;
@@ -327,15 +343,32 @@ bool CMainWindow::SaveWithDialog(const char* defaultName) {
   return true;
 }
 
+bool CMainWindow::MayReplaceProjectFile() {
+  const CFileStamp now = ReadFileStamp(projectPath_);
+  // A file that is gone loses nothing; one as this window last saw it is its own.
+  if (!now.exists || now == projectStamp_) return true;
+  BringToFront();
+  static_cast<void>(Activate());
+  const std::string title = CStringBuffer(kSavePromptTitle).GetText();
+  const std::string text = FillIn(kChangedOnDiskText, {projectPath_.GetAbsolutePath(GetOutputPathStyle())});
+  return ShowMessageSheet(GetWindowRef(), kBoxOkCancel | kBoxIconCaution, title.c_str(), text.c_str()) == kAnswerOk;
+}
+
 bool CMainWindow::WriteProject(const CPathName& path) {
   CWaitCursor wait;
   const CPathName absolute = Absolute(path);
-  const int result = WriteProjectFile(*list_, absolute);
+  CFileStamp written;
+  const int result = WriteProjectFile(*list_, absolute, &written);
+  if (result == kProjectFileTooLarge) {
+    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
+    return false;
+  }
   if (result != kProjectFileDone) {
     ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText());
     return false;
   }
   undo_.MarkSaved();
+  projectStamp_ = written;
   projectPath_ = absolute;
   SetCurrentProject(absolute);
   return true;
@@ -376,10 +409,13 @@ bool CMainWindow::ApplyEdit(const std::function<void(CSaverDataList&)>& change) 
     // The change stays, but nothing leads back from it: neither undo nor
     // redo may cross it. The user hears of it when steps are lost, or when
     // undo stops working; while it stays out of work, Undo is off.
+    const bool tooLarge = ReadFileStamp(snapshot->GetBeforePath()).size > MaxProjectFileSize() ||
+                          ReadFileStamp(snapshot->GetAfterPath()).size > MaxProjectFileSize();
     snapshot.reset();
     const bool stepsLost = undo_.GetCount() > 0;
     undo_.Cut();
-    if (stepsLost || !undoLost_) ShowCautionBoxById(GetWindowRef(), kErrorTitle, kUndoUnwritableText);
+    if (stepsLost || !undoLost_)
+      ShowCautionBoxById(GetWindowRef(), kErrorTitle, tooLarge ? kUndoTooLargeText : kUndoUnwritableText);
     undoLost_ = true;
   }
   UpdateUndoMenu();

@@ -11,6 +11,7 @@
 #include "app/tab_pages.h"
 #include "app/undo_stack.h"
 #include "builders/saver_data_list.h"
+#include "foundation/file_operations.h"
 #include "foundation/path_name.h"
 #include "ui/dialog_window.h"
 #include "ui/menu.h"
@@ -79,6 +80,11 @@ class CMainWindow : public CDialogWindow {
   [[nodiscard]] bool SaveAs();
   // Writes the project file and makes it the project's file.
   [[nodiscard]] bool WriteProject(const CPathName& path);
+  // Whether Save may put the project in place of its file: true when the
+  // file is as this window opened or last saved it (or gone); else the
+  // user is asked whether to replace what another program (or another
+  // instance) wrote there since.
+  [[nodiscard]] bool MayReplaceProjectFile();
   bool Quit();
   // Undo and redo store the pages first (a typed text is the latest
   // change). False when there is nothing to take or it cannot be read (the
@@ -145,6 +151,8 @@ class CMainWindow : public CDialogWindow {
   CRecentFilesMenu recentMovies_;
   std::unique_ptr<CSaverDataList> list_;
   CPathName projectPath_;
+  // The project file as this window opened or last saved it.
+  CFileStamp projectStamp_;
   CUndoStack undo_;
   // The last edit could not be undone (its snapshots were not written).
   bool undoLost_ = false;

@@ -7,6 +7,7 @@
 #include "foundation/file_operations.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/xml_tree.h"
 
 namespace {
 
@@ -14,7 +15,10 @@ constexpr const char* kRootName = "glimmerbox";
 
 }  // namespace
 
-int WriteProjectFile(CSaverDataList& list, const CPathName& path) {
+size_t MaxProjectFileSize() { return plat::XmlParseLimits().maxBytes; }
+
+int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written) {
+  if (written) *written = CFileStamp();
   CFileReplacement file;
   if (!file.Begin(path)) return kProjectFileCannotCreate;
   CXmlWriteOptions options;
@@ -33,7 +37,11 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path) {
   writer.WriteText("\">\n");
   list.WriteXml(writer);
   writer.WriteText("</glimmerbox>\n");
-  if (!writer.Close() || !file.Commit()) return kProjectFileWriteFailed;
+  if (!writer.Close()) return kProjectFileWriteFailed;
+  // A file the reader would refuse is not put in place.
+  if (ReadFileStamp(file.GetTemporary()).size > MaxProjectFileSize()) return kProjectFileTooLarge;
+  if (!file.Commit()) return kProjectFileWriteFailed;
+  if (written) *written = file.GetCommittedStamp();
   return kProjectFileDone;
 }
 

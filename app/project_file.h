@@ -3,6 +3,9 @@
 // `flash_saver_datalist` element.
 #pragma once
 
+#include <cstddef>
+
+#include "foundation/file_operations.h"
 #include "foundation/path_name.h"
 #include "platform/mac_types.h"
 
@@ -23,20 +26,28 @@ enum : int {
   kProjectFileWriteFailed = 104,
   kProjectFileReplacesInput = 105,
   kProjectFileUnreadEncoding = 108,
+  kProjectFileTooLarge = 7120,
   // The text of kProjectFileCannotOpen that gives the reader's reason.
   kProjectFileCannotOpenBecause = 7150,
 };
+
+// The largest project file (and undo snapshot) that is written: the largest
+// document the XML reader reads, so that what is saved opens again.
+size_t MaxProjectFileSize();
 
 // Writes the project into a temporary file beside `path` and then puts it
 // in the place of `path`, so that a failed save leaves the file that was
 // there untouched (CFileReplacement: a link at `path` saves the file it
 // leads to, which keeps its mode). kProjectFileCannotCreate when no file
 // can be made there (`path` is a folder, or a link that leads nowhere),
-// kProjectFileWriteFailed when the writing or the final rename failed.
+// kProjectFileWriteFailed when the writing or the final rename failed,
+// kProjectFileTooLarge (the file that was there untouched) when the project
+// makes a file larger than MaxProjectFileSize. `written`, when given,
+// receives the stamp of the file as it was put in place.
 // Names and paths read from a project file are written as that file wrote
 // them (unheld_texts.h): a project opened and saved unchanged is saved to
 // the same bytes.
-[[nodiscard]] int WriteProjectFile(CSaverDataList& list, const CPathName& path);
+[[nodiscard]] int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written = nullptr);
 
 // Reads a project into `list` (a list of its own, so that a refused file
 // changes nothing of the project in use). kProjectFileCannotOpen when the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/project_file.h"
 #include "builders/saver_data_list.h"
 #include "foundation/crc32.h"
 #include "foundation/file_bytes.h"
@@ -52,7 +53,8 @@ bool WriteDataListSnapshot(CDataList& list, const CPathName& path) {
   // for it beside it: a step restores both.
   writer.SetWritesSnapshot(true);
   list.WriteXml(writer);
-  return writer.Close();
+  // A snapshot the reader would refuse could never be restored.
+  return writer.Close() && ReadFileStamp(path).size <= MaxProjectFileSize();
 }
 
 bool ReadDataListSnapshot(CDataList& list, const CPathName& path) {

@@ -79,7 +79,7 @@ CPathName MakeSnapshotPath(const char* prefix);
 [[nodiscard]] bool IsSnapshotName(const std::string& name, bool* hasOwner, std::string* owner);
 // Writes the list element alone into a file, replacing it, as a snapshot
 // (CXmlWriter::SetWritesSnapshot); false when the file cannot be created or
-// written whole.
+// written whole, or is larger than the reader reads (MaxProjectFileSize).
 [[nodiscard]] bool WriteDataListSnapshot(CDataList& list, const CPathName& path);
 // Reads the top-level "flash_saver_datalist" element of the file into the
 // list; false, and the list as it was, when the file does not parse, holds

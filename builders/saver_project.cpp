@@ -20,6 +20,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/xml_tree.h"
 #include "swf/swf_compression.h"
 
 namespace {
@@ -330,7 +331,9 @@ bool CSaverProject::WriteXmlFile(const CPathName& file) {
     writer.WriteText(" />\n");
   }
   writer.WriteText("</more_files>\n</screen_saver>\n");
-  return writer.Close() && replacement.Commit();
+  // A document the reader would refuse is not put in place.
+  return writer.Close() && ReadFileStamp(replacement.GetTemporary()).size <= plat::XmlParseLimits().maxBytes &&
+         replacement.Commit();
 }
 
 bool CSaverProject::WriteXml(CXmlWriter& writer) {

@@ -153,8 +153,9 @@ class CSaverProject {
   [[nodiscard]] bool ValidateTexts(CStringBuffer* message, std::string* hostMessage) const;
 
   // The first form, a whole file, written beside it and put in its place
-  // (CFileReplacement); false when it cannot be written whole. Names read
-  // from a document are written as it wrote them.
+  // (CFileReplacement); false when it cannot be written whole, or would be
+  // larger than the XML reader reads (the file there is left as it was).
+  // Names read from a document are written as it wrote them.
   [[nodiscard]] bool WriteXmlFile(const CPathName& file);
   // The second form, one element into an open writer (written as
   // CDataList::WriteXml writes the lists); true.

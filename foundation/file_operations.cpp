@@ -18,6 +18,7 @@
 #include "platform/forks.h"
 #include "platform/host_paths.h"
 #include "platform/launcher.h"
+#include "platform/owners.h"
 #include "platform/memory_handles.h"
 #include "platform/resource_manager.h"
 #include "platform/resource_map.h"
@@ -329,6 +330,43 @@ bool CPathName::OpenDataForkForReading(s16* refNum) const {
 // ---------------------------------------------------------------------------
 // Replacing a file whole
 
+const char kSaveInTheMakingPrefix[] = ".glimmerbox-save-";
+
+namespace {
+
+// How many names a save tries before it gives up (each is new; one that is
+// taken belongs to nobody of this process).
+constexpr int kMaxSaveNameAttempts = 100;
+
+CFileStamp StampOf(const struct stat& info) {
+  CFileStamp stamp;
+  stamp.exists = S_ISREG(info.st_mode);
+  if (!stamp.exists) return stamp;
+  stamp.device = u64(info.st_dev);
+  stamp.inode = u64(info.st_ino);
+  stamp.size = u64(info.st_size);
+  stamp.seconds = s64(info.st_mtim.tv_sec);
+  stamp.nanoseconds = s64(info.st_mtim.tv_nsec);
+  return stamp;
+}
+
+}  // namespace
+
+CFileStamp ReadFileStamp(const CPathName& path) {
+  if (path.IsEmpty()) return CFileStamp();
+  const std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
+  struct stat info;
+  if (host.empty() || stat(host.c_str(), &info) != 0) return CFileStamp();
+  return StampOf(info);
+}
+
+int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
+  if (file.IsEmpty()) return 0;
+  const std::string host = plat::ToHostPath(file.GetAbsolutePath(0));
+  if (host.empty()) return 0;
+  return plat::RemoveItemsOfGoneOwners(plat::HostParentFolder(host), kSaveInTheMakingPrefix);
+}
+
 CFileReplacement::~CFileReplacement() {
   if (!temporary_.IsEmpty()) temporary_.Delete();
 }
@@ -336,6 +374,7 @@ CFileReplacement::~CFileReplacement() {
 bool CFileReplacement::Begin(const CPathName& path) {
   if (!temporary_.IsEmpty()) temporary_.Delete();
   target_ = temporary_ = CPathName(nullptr);
+  committed_ = CFileStamp();
   if (path.IsEmpty() || path.IsFolderPath()) return false;
   const std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
   if (host.empty()) return false;
@@ -348,12 +387,20 @@ bool CFileReplacement::Begin(const CPathName& path) {
   std::string held;
   if (!plat::FromHostPath(target, held)) return false;
   CPathName file(held);
-  CPathName temporary(nullptr);
+  // What saves that were stopped left beside the file goes first.
+  static_cast<void>(RemoveLeftoversOfStoppedSaves(file));
+  const CPathName folder(file.GetParentFolder(true));
   // Made here, so that what goes with the object is this save's own file.
-  if (!temporary.MakeUniqueName(file) || !temporary.CreateFile(nullptr, false)) return false;
-  target_ = file;
-  temporary_ = temporary;
-  return true;
+  for (int attempt = 0; attempt < kMaxSaveNameAttempts; ++attempt) {
+    CPathName temporary(nullptr);
+    if (!temporary.SetInFolder(plat::NewOwnedName(kSaveInTheMakingPrefix).c_str(), folder) || temporary.Exists())
+      continue;
+    if (!temporary.CreateFile(nullptr, false)) return false;
+    target_ = file;
+    temporary_ = temporary;
+    return true;
+  }
+  return false;
 }
 
 bool CFileReplacement::Commit() {
@@ -364,7 +411,11 @@ bool CFileReplacement::Commit() {
   bool done = true;
   if (lstat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
     done = plat::SetOwnerAndMode(temporary, replaced.st_uid, replaced.st_gid, replaced.st_mode) == noErr;
+  // A rename keeps the file's identity, size and time of change.
+  struct stat written;
+  const CFileStamp stamp = done && lstat(temporary.c_str(), &written) == 0 ? StampOf(written) : CFileStamp();
   if (done) done = temporary_.Rename(target_.GetLastComponent().c_str());
+  if (done) committed_ = stamp;
   // Put in place, the new content is the file; else it goes.
   if (done) temporary_ = CPathName(nullptr);
   return done;

@@ -31,6 +31,37 @@
 // (or a chain of them) saves the file the link leads to and the link stays,
 // and the new file keeps the owner and mode of the file it replaces. A new
 // content that is not put in place is deleted with the object.
+//
+// The new content is written under a hidden name of the saving process's
+// own (kSaveInTheMakingPrefix, the owner token and a number:
+// plat::NewOwnedName), so that two saves beside each other never share a
+// file, and what a save that was stopped (killed) left there is known by
+// its name: the next save beside it, or the opening of a file there
+// (RemoveLeftoversOfStoppedSaves), removes it once its process is gone.
+// Nothing of a running save and no file of the user's is touched.
+extern const char kSaveInTheMakingPrefix[];  // ".glimmerbox-save-"
+
+// Removes, from the folder of `file`, the new contents that saves whose
+// process is gone left there. The number of items removed.
+int RemoveLeftoversOfStoppedSaves(const CPathName& file);
+
+// What tells one content of a file from another without reading it: the
+// file's identity (device and inode: a file saved whole by replacement is
+// a new one), its size and its time of last change. A file written by
+// another program since the stamp was taken has another stamp.
+struct CFileStamp {
+  bool exists = false;
+  u64 device = 0;
+  u64 inode = 0;
+  u64 size = 0;
+  s64 seconds = 0;
+  s64 nanoseconds = 0;
+  bool operator==(const CFileStamp&) const = default;
+};
+// The stamp of the file at `path`, links followed; one that does not exist
+// (or is no file) when nothing can be read of it.
+CFileStamp ReadFileStamp(const CPathName& path);
+
 class CFileReplacement {
  public:
   CFileReplacement() = default;
@@ -52,8 +83,13 @@ class CFileReplacement {
   // mode; false, the new content deleted and the file untouched, when that
   // fails.
   [[nodiscard]] bool Commit();
+  // The stamp of the file that Commit put in place, as it was put there
+  // (taken before it took the file's name, so that a later change by
+  // another program shows); one that does not exist before a Commit.
+  const CFileStamp& GetCommittedStamp() const { return committed_; }
 
  private:
   CPathName target_{nullptr};
   CPathName temporary_{nullptr};
+  CFileStamp committed_;
 };

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/owners.h"
 #include "platform/roots.h"
 #include "platform/property_list.h"
 #include "platform/text_encoding.h"
@@ -132,6 +133,17 @@ bool CPreferences::Close() {
 }
 
 bool CPreferences::Synchronize() {
+  // Changes are written over what the file holds when they are written:
+  // another process that writes its own changes at the same moment waits
+  // for its turn at the folder, so that it reads these and neither write
+  // takes the other's back.
+  plat::FolderTurn turn;
+  if (!pending_.empty()) {
+    const std::string folder = storePath_.substr(0, storePath_.rfind('/') + 1);
+    if (!MakeFolders(folder)) return false;
+    // Without a turn (a file system without locks) the write goes on alone.
+    static_cast<void>(turn.Take(folder));
+  }
   PlistValue stored;
   int fileError = 0;
   bool damaged = false;

@@ -13,7 +13,7 @@ DataBrowser* BrowserOf(ControlRef control) {
 namespace {
 
 [[nodiscard]] bool HasItem(const DataBrowser* b, DataBrowserItemID item) {
-  return std::find(b->items.begin(), b->items.end(), item) != b->items.end();
+  return b->itemSet.count(item) != 0;
 }
 
 void Notify(ControlRef control, DataBrowserItemID item, DataBrowserItemNotification message) {
@@ -40,6 +40,7 @@ void ChangeSelection(ControlRef control, const std::set<DataBrowserItemID>& next
 void Fetch(ControlRef control, DataBrowserItemID item) {
   DataBrowser* b = BrowserOf(control);
   if (!b->callbacks.u.v1.itemDataCallback) return;
+  ++b->fetches;
   auto& row = b->shown[item];
   std::vector<DataBrowserPropertyID> properties;
   for (const BrowserColumn& c : b->columns) properties.push_back(c.property.propertyID);
@@ -207,14 +208,15 @@ OSStatus AddDataBrowserItems(ControlRef browser, DataBrowserItemID container, UI
   if (!b) return errUnknownControl;
   if (container != kDataBrowserNoItem) return errDataBrowserItemNotFound;
   std::vector<DataBrowserItemID> adding;
+  std::set<DataBrowserItemID> added;
   for (UInt32 i = 0; i < count; ++i) {
     DataBrowserItemID item = items ? items[i] : i + 1;
-    if (item == kDataBrowserNoItem || plat::HasItem(b, item) ||
-        std::find(adding.begin(), adding.end(), item) != adding.end())
+    if (item == kDataBrowserNoItem || plat::HasItem(b, item) || !added.insert(item).second)
       return errDataBrowserItemNotAdded;
     adding.push_back(item);
   }
   b->items.insert(b->items.end(), adding.begin(), adding.end());
+  b->itemSet.insert(adding.begin(), adding.end());
   for (DataBrowserItemID item : adding) {
     plat::Fetch(browser, item);
     if (!BrowserOf(browser)) break;
@@ -235,8 +237,12 @@ OSStatus RemoveDataBrowserItems(ControlRef browser, DataBrowserItemID container,
   plat::ChangeSelection(browser, selection);
   b = BrowserOf(browser);
   if (!b) return noErr;
-  for (DataBrowserItemID item : removing) {
-    b->items.erase(std::remove(b->items.begin(), b->items.end(), item), b->items.end());
+  const std::set<DataBrowserItemID> gone(removing.begin(), removing.end());
+  b->items.erase(std::remove_if(b->items.begin(), b->items.end(),
+                                [&gone](DataBrowserItemID item) { return gone.count(item) != 0; }),
+                 b->items.end());
+  for (DataBrowserItemID item : gone) {
+    b->itemSet.erase(item);
     b->shown.erase(item);
   }
   for (DataBrowserItemID item : removing) plat::Notify(browser, item, kDataBrowserItemRemoved);

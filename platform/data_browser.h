@@ -178,6 +178,7 @@ class DataBrowser {
   DataBrowserCallbacks callbacks;
   std::vector<BrowserColumn> columns;        // display order
   std::vector<DataBrowserItemID> items;      // insertion order
+  std::set<DataBrowserItemID> itemSet;       // the same items, to look one up
   std::set<DataBrowserItemID> selected;
   DataBrowserPropertyID sortProperty = 0;
   DataBrowserSortOrder sortOrder = kDataBrowserOrderIncreasing;
@@ -186,6 +187,8 @@ class DataBrowser {
   // The texts last fetched for display: item -> property -> text.
   std::map<DataBrowserItemID, std::map<DataBrowserPropertyID, std::string>> shown;
   int updates = 0;
+  // How many rows the browser has fetched from the item-data callback.
+  long long fetches = 0;
 };
 
 DataBrowser* BrowserOf(ControlRef control);

@@ -13,6 +13,7 @@
 
 #include "platform/base64.h"
 #include "platform/file_ops.h"
+#include "platform/owners.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
 #include "platform/xml_tree.h"
@@ -346,9 +347,19 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, int*
   size_t slash = hostPath.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : hostPath.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
-  std::string temporary = folder + "." + name + ".XXXXXX";
+  // The new content goes under a name of this process's own ("." + name +
+  // "-<token>-<n>"): what a write that was killed left is known by it and
+  // removed by the next write beside it, once its process is gone.
+  const std::string prefix = "." + name + "-";
+  static_cast<void>(RemoveItemsOfGoneOwners(folder.empty() ? std::string(".") : folder, prefix));
+  std::string temporary;
   int error = 0;
-  int fd = mkstemp(temporary.data());
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = folder + NewOwnedName(prefix);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) {
     if (fileError) *fileError = errno;
     return false;

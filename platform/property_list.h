@@ -72,7 +72,10 @@ std::string SerializePropertyList(const PlistValue& value);
                                         std::string* message = nullptr);
 
 // Writes the file atomically (temporary file, flush, rename); the folder must
-// exist. A path that is a symbolic link (or a chain of them) writes the file
+// exist. The temporary file's name carries the writing process's owner
+// token (platform/owners.h): what a write that was killed left beside the
+// file is removed by the next write there once its process is gone. A
+// path that is a symbolic link (or a chain of them) writes the file
 // the link leads to, and the link stays; a file that is replaced keeps its
 // owner and mode (a new one is readable by its owner alone). False with
 // errno in `*fileError` (ENOENT for a link that leads nowhere); the old

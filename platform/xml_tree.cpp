@@ -573,7 +573,8 @@ bool Builder::Charge(size_t bytes, const char* why) {
 }
 
 XmlTreeNode* Builder::AddChild(XmlNodeKind kind) {
-  if (++nodes_ > limits_.maxNodes) {
+  const size_t proportional = limits_.bytesPerNode > 0 ? source_.size() / limits_.bytesPerNode : 0;
+  if (++nodes_ > std::max(limits_.maxNodes, proportional)) {
     Fail("too many nodes");
     return nullptr;
   }

@@ -43,12 +43,12 @@
 //
 // The short root `<xml version="1.0">` that the system's own documents begin
 // with is an ordinary element here. Documents over a size, nesting depth or
-// node count limit are refused, and so are documents whose entities and
-// attribute defaults add more than a few times the document's own size to
-// the tree, whose entities nest more than 64 deep (known from the
-// declarations, before any is expanded), or whose DOCTYPE declares more
-// than 256 attributes for one element, so a hostile file cannot exhaust
-// memory, stack or time. The XML declaration comes first, after one
+// node count limit (one that grows with the document's size) are refused,
+// and so are documents whose entities and attribute defaults add more than
+// a few times the document's own size to the tree, whose entities nest more
+// than 64 deep (known from the declarations, before any is expanded), or
+// whose DOCTYPE declares more than 256 attributes for one element, so a
+// hostile file cannot exhaust memory, stack or time. The XML declaration comes first, after one
 // byte-order mark at most, and is read by its grammar alone (a control
 // character in it is refused).
 #pragma once
@@ -83,7 +83,12 @@ struct XmlTreeNode {
 struct XmlParseLimits {
   size_t maxBytes = size_t(64) << 20;
   size_t maxDepth = 256;
+  // Nodes: this many, or one for every `bytesPerNode` bytes of the document
+  // when that is more, so that a larger document may hold more while what
+  // a document costs stays in proportion to its size. The system's writers
+  // spend more than 16 bytes on every node they write.
   size_t maxNodes = 250000;
+  size_t bytesPerNode = 16;
   // References to the control characters XML 1.0 does not allow (&#1; to
   // &#x1F;, all but tab, line feed and carriage return) are read as those
   // characters: the property-list store writes them. References to 0, to

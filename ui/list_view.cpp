@@ -182,8 +182,8 @@ bool CListView::RebuildColumns() {
   return ok;
 }
 
-void CListView::Renumber() {
-  for (size_t i = 0; i < rows_.size(); ++i) rows_[i].item = DataBrowserItemID(i + 1);
+void CListView::Renumber(int from) {
+  for (size_t i = size_t(std::max(from, 0)); i < rows_.size(); ++i) rows_[i].item = DataBrowserItemID(i + 1);
 }
 
 int CListView::InsertRow(const CListItem& item) {
@@ -199,8 +199,9 @@ int CListView::InsertRow(const CListItem& item) {
   if (item.flags & CListItem::kValue) row.cells[0].value = item.value;
   const int at = std::clamp(item.row, 0, int(rows_.size()));
   rows_.insert(rows_.begin() + at, row);
-  Renumber();
-  RedrawRows();
+  // The rows before it show what they showed; it and those after it moved.
+  Renumber(at);
+  RedrawRowsFrom(at);
   return at;
 }
 
@@ -209,8 +210,8 @@ bool CListView::DeleteRow(int row) {
   const DataBrowserItemID last = DataBrowserItemID(rows_.size());
   if (RemoveDataBrowserItems(control_, kDataBrowserNoItem, 1, &last, 0) != noErr) return false;
   rows_.erase(rows_.begin() + row);
-  Renumber();
-  RedrawRows();
+  Renumber(row);
+  RedrawRowsFrom(row);
   return true;
 }
 
@@ -330,6 +331,12 @@ bool CListView::UpdateItem(int row) {
 // The rows are the list's own: a browser that cannot redraw them now (it is
 // gone) shows them, if at all, when it asks for them again.
 void CListView::RedrawRows() { static_cast<void>(UpdateAllRows()); }
+void CListView::RedrawRowsFrom(int row) {
+  std::vector<DataBrowserItemID> ids;
+  for (size_t i = size_t(std::max(row, 0)); i < rows_.size(); ++i) ids.push_back(DataBrowserItemID(i + 1));
+  if (!ids.empty())
+    static_cast<void>(UpdateDataBrowserItems(control_, kDataBrowserNoItem, UInt32(ids.size()), ids.data(), 0, 0));
+}
 void CListView::RedrawRow(int row) { static_cast<void>(UpdateItem(row)); }
 
 bool CListView::UpdateAllRows() {

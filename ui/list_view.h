@@ -101,10 +101,13 @@ class CListView : public CControl {
   const Cell* CellOf(DataBrowserItemID item, DataBrowserPropertyID property) const;
   Cell* CellAt(int row, int column);
   [[nodiscard]] bool AddTableColumn(const StoredColumn& column, DataBrowserPropertyID property);
-  void Renumber();
+  // Numbers the rows from `from` on after a row came or went there.
+  void Renumber(int from);
   [[nodiscard]] bool UpdateItem(int row);
   // Ask the browser to redraw after the rows changed.
   void RedrawRows();
+  // Only the rows from `row` on: what a row inserted or deleted there moves.
+  void RedrawRowsFrom(int row);
   void RedrawRow(int row);
 
   std::vector<StoredColumn> columns_;

@@ -159,6 +159,49 @@ TEST_F(AppPreferencesTest, KeysOfTheWrongTypeLeaveTheirFieldsAndAnUnknownCommand
   EXPECT_STREQ(text, "new");
 }
 
+// Two instances read the store at their start; each writes back only what
+// it changed, so that what the other stored since stays: an instance that
+// changed nothing but its window's place does not put back the switches it
+// read.
+TEST_F(AppPreferencesTest, AnInstanceWritesBackOnlyTheSettingsItChanged) {
+  {
+    CAppPreferences first;
+    first.left = 120;
+    first.alwaysOverwrite = false;
+    ASSERT_TRUE(first.Save());
+  }
+  CAppPreferences mine, theirs;
+  ASSERT_TRUE(mine.Load());
+  ASSERT_TRUE(theirs.Load());
+  theirs.alwaysOverwrite = true;
+  theirs.displayFullSettingsPath = true;
+  theirs.checkSoftwareUpdates = false;
+  theirs.projectCommand = kProjectCommandOpen;
+  theirs.left = 300;
+  ASSERT_TRUE(theirs.Save());
+  mine.top = 99;
+  ASSERT_TRUE(mine.Save());
+  {
+    CAppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    EXPECT_TRUE(stored.alwaysOverwrite);
+    EXPECT_TRUE(stored.displayFullSettingsPath);
+    EXPECT_FALSE(stored.checkSoftwareUpdates);
+    EXPECT_EQ(stored.projectCommand, kProjectCommandOpen);
+    EXPECT_EQ(stored.left, 300);
+    EXPECT_EQ(stored.top, 99);
+  }
+  // Saved once, what this instance wrote is what it knows the store holds:
+  // the other's later change survives this one's next save too.
+  theirs.alwaysOverwrite = false;
+  ASSERT_TRUE(theirs.Save());
+  ASSERT_TRUE(mine.Save());
+  CAppPreferences stored;
+  ASSERT_TRUE(stored.Load());
+  EXPECT_FALSE(stored.alwaysOverwrite);
+  EXPECT_EQ(stored.top, 99);
+}
+
 TEST_F(AppPreferencesTest, AStoreThatCannotBeOpenedKeepsEveryField) {
   // A folder where the store's file should be: it cannot be read.
   const std::string root = gbtest::MakeTempFolder("blocked");

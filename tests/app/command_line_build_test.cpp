@@ -88,12 +88,13 @@ TEST(CommandLineBuild, TheDemoProjectBuildsItsFourOutputs) {
   EXPECT_EQ(gbtest::ReadTextFile(demo + "output/Demo.scr"), "kept");
 
   // With "always overwrite" in the preferences every output is replaced.
+  // (A run writes back only the settings it changed: the switch is added.)
   const std::string always = "<key>always_overwrite</key>";
-  ASSERT_NE(preferences.find(always), std::string::npos);
   std::string changed = preferences;
-  const size_t at = changed.find("<false/>", changed.find(always));
-  ASSERT_NE(at, std::string::npos);
-  changed.replace(at, 8, "<true/>");
+  const size_t close = changed.rfind("</dict>");
+  ASSERT_NE(close, std::string::npos);
+  ASSERT_EQ(changed.find(always), std::string::npos);
+  changed.insert(close, "\t" + always + "\n\t<true/>\n");
   gbtest::WriteFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist", changed);
   run = apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
   EXPECT_EQ(run.status, 0) << run.err;

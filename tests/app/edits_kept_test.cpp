@@ -22,6 +22,7 @@
 #include "app/application.h"
 #include "app/main_window.h"
 #include "app/project_file.h"
+#include "foundation/file_operations.h"
 #include "foundation/preferences.h"
 #include "platform/controls.h"
 #include "platform/text_encoding.h"
@@ -414,6 +415,181 @@ TEST_F(EditsKept, SaveAsAsksBeforeReplacingAnyOtherFile) {
   ASSERT_TRUE(Command(kCommandSaveAs));
   EXPECT_NE(gbtest::ReadTextFile(folder + "Notes.gmx").find("<glimmerbox "), std::string::npos);
   EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Notes.gmx");
+}
+
+// ---------------------------------------------------------------------------
+// Another writer of the project file
+
+// A project file that another program wrote since this window opened or
+// saved it is not replaced silently: Save asks, Cancel keeps the other
+// program's file and the project unsaved, OK replaces it. A file that only
+// this window wrote is saved without a question, again and again.
+TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
+  const struct {
+    const char* writer;
+    std::function<void(const std::string& path)> write;
+  } writers[] = {
+      {"another instance renames and saves",
+       [](const std::string& path) {
+         CSaverDataList theirs;
+         ASSERT_EQ(ReadProjectFile(PathOf(path), theirs), kProjectFileDone);
+         theirs.SetName("Renamed");
+         ASSERT_EQ(WriteProjectFile(theirs, PathOf(path)), kProjectFileDone);
+       }},
+      {"a text editor writes the file in place, as long as it was",
+       [](const std::string& path) {
+         std::string text = gbtest::ReadTextFile(path);
+         const size_t at = text.find("screen_saver_name=\"Demo\"");
+         ASSERT_NE(at, std::string::npos);
+         const std::string renamed = "screen_saver_name=\"Dusk\"";
+         text.replace(at, renamed.size(), renamed);
+         std::FILE* file = std::fopen(path.c_str(), "r+");
+         ASSERT_NE(file, nullptr);
+         ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
+         ASSERT_EQ(std::fclose(file), 0);
+       }},
+  };
+  const std::string question = "has been changed by another application";
+  auto asked = [&] {
+    for (const std::string& text : AlertTexts())
+      if (text.find(question) != std::string::npos) return true;
+    return false;
+  };
+  int n = 0;
+  for (const auto& w : writers) {
+    SCOPED_TRACE(w.writer);
+    const std::string path = OpenDemo("other-writer-" + std::to_string(n++)) + "Demo.gmx";
+    ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetExitOnKeyPress(!list.GetExitOnKeyPress()); }));
+    w.write(path);
+    const std::string theirs = gbtest::ReadTextFile(path);
+    Driver().ClearShown();
+    Script("answer cancel\n");
+    EXPECT_FALSE(Command(kCommandSave) && Window().GetUndoStack().IsSaved());
+    EXPECT_TRUE(asked());
+    EXPECT_EQ(gbtest::ReadTextFile(path), theirs);
+    EXPECT_FALSE(Window().GetUndoStack().IsSaved());
+    Driver().ClearShown();
+    Script("answer ok\n");
+    ASSERT_TRUE(Command(kCommandSave));
+    EXPECT_TRUE(asked());
+    EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+    CSaverDataList saved;
+    ASSERT_EQ(ReadProjectFile(PathOf(path), saved), kProjectFileDone);
+    EXPECT_EQ(saved.GetName(), "Demo");
+    EXPECT_FALSE(saved.GetExitOnKeyPress());
+    // Saved by this window only: no question, however often.
+    for (int again = 0; again < 3; ++again) {
+      ASSERT_TRUE(Edit([again](CSaverDataList& list) { list.SetWinFileName(("again" + std::to_string(again) + ".scr").c_str()); }));
+      Driver().ClearShown();
+      ASSERT_TRUE(Command(kCommandSave));
+      EXPECT_TRUE(AlertTexts().empty());
+      EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+    }
+  }
+}
+
+// Two instances of the main window saving one project again and again
+// (each answering the question about the other's changes with Replace),
+// killed at any moment: the project file is always a whole project of one
+// of them, and what the killed saves were writing is removed when the
+// project is opened again or the application starts again, round after
+// round.
+TEST_F(EditsKept, TwoInstancesSavingOneProjectKilledAtAnyMomentLeaveItWholeAndNothingBeside) {
+  const std::string folder = OpenDemo("killed-saves");
+  const std::string path = folder + "Demo.gmx";
+  ASSERT_TRUE(Edit([&](CSaverDataList& list) {
+    for (int i = 0; i < 20000; ++i) list.GetRootItem()->AddMoreFile(PathOf(folder + "extra" + std::to_string(i)));
+  }));
+  ASSERT_TRUE(Window().Save());
+  const auto demoFiles = apptest::FolderTree(folder, false);
+  Driver().SetPolicy(plat::AnswerPolicy::kDefault);
+  for (int round = 0; round < 16; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<pid_t> children;
+    for (int instance = 0; instance < 2; ++instance) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int n = 0;; ++n) {
+          const std::string name = "i" + std::to_string(instance) + "_" + std::to_string(n) + ".scr";
+          static_cast<void>(Edit([&](CSaverDataList& list) { list.SetWinFileName(name.c_str()); }));
+          static_cast<void>(Window().Save());
+        }
+      }
+      children.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + round * 4000));
+    for (pid_t child : children) {
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    // And one save that surely ended in the middle: its process went
+    // after it made the new content's file and before it put it in place.
+    const pid_t stopped = fork();
+    ASSERT_GE(stopped, 0);
+    if (stopped == 0) {
+      CFileReplacement replacement;
+      _exit(replacement.Begin(PathOf(path)) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(stopped, &status, 0), stopped);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_GT(apptest::FolderTree(folder, false).size(), demoFiles.size());
+    CSaverDataList read;
+    ASSERT_EQ(ReadProjectFile(PathOf(path), read), kProjectFileDone);
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 20001);
+    if (round % 2 == 1) {
+      // The application starts again, the project among its recent ones.
+      AppPreferences().recentProjects.AddFile(PathOf(path));
+      GetApplication()->SetMainWindow(nullptr);
+      window_ = std::make_unique<CMainWindow>();
+      ASSERT_TRUE(window_->CreateFromNib(GetApplicationNib(), "IDD_MAIN", nullptr, 0));
+      GetApplication()->SetMainWindow(window_.get());
+    } else {
+      ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    }
+    auto now = apptest::FolderTree(folder, false);
+    EXPECT_EQ(now.size(), demoFiles.size());
+    for (const auto& [name, bytes] : now) EXPECT_EQ(demoFiles.count(name), 1u) << name;
+    if (round % 2 == 1) {
+      ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What is saved opens
+
+// A pasted name so long that the project file would be larger than a
+// project file may be: taking it says at once that it cannot be undone
+// (its snapshot could never be read back), Save says why it does not save,
+// the file stays as it was and the project stays unsaved; a shorter name
+// saves again.
+TEST_F(EditsKept, AProjectTooLargeToOpenAgainIsNotSavedAndSaysWhy) {
+  const std::string path = OpenDemo("too-large") + "Demo.gmx";
+  const std::string original = gbtest::ReadTextFile(path);
+  const std::string pasted(6200000, 'n');
+  Type(FourCC("eNam"), 1001, pasted);
+  Driver().ClearShown();
+  EXPECT_TRUE(Command(kCommandSave));
+  EXPECT_EQ(List().GetName().size(), pasted.size());
+  ASSERT_EQ(AlertTexts().size(), 2u);
+  EXPECT_NE(AlertTexts()[0].find("cannot be undone: the project has grown larger than the 64 MB"), std::string::npos)
+      << AlertTexts()[0];
+  EXPECT_NE(AlertTexts()[1].find("larger than the 64 MB that a project file can hold"), std::string::npos);
+  EXPECT_EQ(gbtest::ReadTextFile(path), original);
+  EXPECT_FALSE(Window().GetUndoStack().IsSaved());
+  for (const auto& [name, bytes] : apptest::FolderTree(path.substr(0, path.rfind('/') + 1), false))
+    EXPECT_EQ(name.find(kSaveInTheMakingPrefix), std::string::npos) << name;
+  Type(FourCC("eNam"), 1001, "Short");
+  Driver().ClearShown();
+  ASSERT_TRUE(Command(kCommandSave));
+  EXPECT_TRUE(AlertTexts().empty());
+  EXPECT_TRUE(Window().GetUndoStack().IsSaved());
+  CSaverDataList saved;
+  ASSERT_EQ(ReadProjectFile(PathOf(path), saved), kProjectFileDone);
+  EXPECT_EQ(saved.GetName(), "Short");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/project_file.h"
 #include "app/session.h"
 #include "platform/apple_events.h"
+#include "platform/data_browser.h"
 #include "platform/launcher.h"
 #include "platform/menus.h"
 #include "platform/text_encoding.h"
@@ -201,8 +202,10 @@ TEST_F(MainWindow, TheSavePromptSavesCancelsOrDiscards) {
       {"answer ok", true, true},
   };
   for (const auto& c : cases) {
-    Change();
+    // The file as it was, opened again.
     gbtest::WriteFile(project, original);
+    ASSERT_TRUE(Window().OpenFile(PathOf(project)));
+    Change();
     Driver().ClearShown();
     Script(c.answer);
     EXPECT_EQ(Window().SavePrompt(), c.result) << c.answer;
@@ -210,7 +213,6 @@ TEST_F(MainWindow, TheSavePromptSavesCancelsOrDiscards) {
     EXPECT_EQ(AlertTexts()[0], "Save Changes: Do you want to save the changes to this project?");
     EXPECT_EQ(gbtest::ReadTextFile(project) != original, c.saved) << c.answer;
     EXPECT_EQ(Window().GetUndoStack().IsSaved(), c.saved) << c.answer;
-    ASSERT_TRUE(Window().OpenFile(PathOf(project)));
   }
 }
 
@@ -522,6 +524,36 @@ TEST_F(MainWindow, AnEditWhoseSnapshotCannotBeWrittenStaysButCannotBeUndone) {
   Script("answer cancel");
   EXPECT_FALSE(Window().SavePrompt());
   EXPECT_EQ(AlertTexts().size(), 1u);
+}
+
+// A project of many extra files: opening it, adding a file with the Add
+// button and undoing that refresh each row of the list a few times, not
+// once for every row inserted before it.
+TEST_F(MainWindow, OpeningAddingAndUndoingRefreshRowsInProportionToTheExtraFiles) {
+  constexpr int kFiles = 1500;
+  const std::string folder = gbtest::MakeTempFolder("many-extra-files");
+  {
+    CSaverDataList many;
+    many.SetName("Many");
+    for (int i = 0; i < kFiles; ++i) many.GetRootItem()->AddMoreFile(PathOf(folder + "f" + std::to_string(i)));
+    ASSERT_EQ(WriteProjectFile(many, PathOf(folder + "Many.gmx")), kProjectFileDone);
+  }
+  ASSERT_TRUE(gbtest::WriteFile(folder + "added.txt", "added"));
+  const plat::DataBrowser* browser = plat::BrowserOf(Window().GetPropertiesPage().GetFileList().GetControlRef());
+  ASSERT_NE(browser, nullptr);
+  long long at = browser->fetches;
+  ASSERT_TRUE(Window().OpenFile(PathOf(folder + "Many.gmx")));
+  EXPECT_EQ(Window().GetPropertiesPage().GetFileList().GetRowCount(), kFiles);
+  EXPECT_LE(browser->fetches - at, 3LL * kFiles);
+  at = browser->fetches;
+  CFileDialog::QueueAnswer(PathOf(folder + "added.txt"));
+  ASSERT_TRUE(Window().GetPropertiesPage().OnCommand(FourCC("bAdd"), nullptr));
+  EXPECT_EQ(Window().GetPropertiesPage().GetFileList().GetRowCount(), kFiles + 1);
+  EXPECT_LE(browser->fetches - at, 3LL * (kFiles + 1));
+  at = browser->fetches;
+  ASSERT_TRUE(Command(kCommandUndo));
+  EXPECT_EQ(Window().GetPropertiesPage().GetFileList().GetRowCount(), kFiles);
+  EXPECT_LE(browser->fetches - at, 3LL * kFiles);
 }
 
 TEST_F(MainWindow, PagesStoreWhatTheirControlsHold) {

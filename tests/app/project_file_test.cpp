@@ -1,11 +1,16 @@
 #include "app/project_file.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,7 +20,9 @@
 #include "app/undo_stack.h"
 #include "builders/project_change_count.h"
 #include "builders/saver_data_list.h"
+#include "foundation/file_operations.h"
 #include "foundation/finder_info.h"
+#include "platform/owners.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -456,6 +463,7 @@ TEST(ProjectFile, AFailedSaveLeavesTheFileThatWasThere) {
   EXPECT_EQ(result, kProjectFileWriteFailed);
   EXPECT_EQ(gbtest::ReadTextFile(path), "the project as it was");
   EXPECT_FALSE(gbtest::FileExists(folder + "Kept__.gmx"));
+  EXPECT_EQ(apptest::FolderTree(folder, false).size(), 1u);
 
   // No file can be made: a folder of the name, or no folder to hold it.
   gbtest::MakeTempFolder("project-failed-save/Folder.gmx");
@@ -465,6 +473,109 @@ TEST(ProjectFile, AFailedSaveLeavesTheFileThatWasThere) {
   ASSERT_EQ(WriteProjectFile(list, apptest::PathOf(path)), kProjectFileDone);
   EXPECT_EQ(gbtest::ReadTextFile(path).rfind("<?xml", 0), 0u);
   EXPECT_FALSE(gbtest::FileExists(folder + "Kept__.gmx"));
+}
+
+// ---------------------------------------------------------------------------
+// What is saved opens
+
+// A list of `count` extra files, each named by its number in `folder`.
+void AddExtraFiles(CSaverDataList& list, const std::string& folder, int count) {
+  for (int i = 0; i < count; ++i)
+    list.GetRootItem()->AddMoreFile(apptest::PathOf(folder + "f" + std::to_string(i)));
+}
+
+// Whatever is saved opens again, as a project and as an undo snapshot: a
+// project of more nodes than a fixed count allows is read, since a larger
+// file may hold more; a project whose file would pass the size the reader
+// reads is not saved (the file that was there stays, nothing is left
+// beside it) and makes no snapshot that could not be restored.
+TEST(ProjectFile, WhatIsSavedOpensAgainOrIsNotSaved) {
+  const std::string folder = gbtest::MakeTempFolder("project-what-opens");
+  const std::string path = folder + "Big.gmx";
+  {
+    CSaverDataList many;
+    many.SetName("Many");
+    AddExtraFiles(many, folder, 260000);
+    ASSERT_EQ(WriteProjectFile(many, apptest::PathOf(path)), kProjectFileDone);
+    CSaverDataList read;
+    ASSERT_EQ(ReadProjectFile(apptest::PathOf(path), read), kProjectFileDone);
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 260000);
+    ASSERT_TRUE(WriteDataListSnapshot(many, apptest::PathOf(folder + "many.snapshot")));
+    CSaverDataList restored;
+    ASSERT_TRUE(ReadDataListSnapshot(restored, apptest::PathOf(folder + "many.snapshot")));
+    EXPECT_EQ(restored.GetRootItem()->GetMoreFiles().GetCount(), 260000);
+  }
+  const std::vector<uint8_t> kept = gbtest::ReadFile(path);
+  {
+    // A pasted name of 6.2 MB: the default output names copy it ten times.
+    CSaverDataList long_name;
+    long_name.SetName(std::string(6200000, 'n').c_str());
+    EXPECT_EQ(WriteProjectFile(long_name, apptest::PathOf(path)), kProjectFileTooLarge);
+    EXPECT_EQ(gbtest::ReadFile(path), kept);
+    EXPECT_FALSE(WriteDataListSnapshot(long_name, apptest::PathOf(folder + "long.snapshot")));
+  }
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : apptest::FolderTree(folder, false))
+    if (name.find("snapshot") == std::string::npos) names.push_back(name);
+  EXPECT_EQ(names, std::vector<std::string>{"Big.gmx"});
+}
+
+// ---------------------------------------------------------------------------
+// Saves that are stopped
+
+// The names in the folder, less the user's own files in `users`.
+std::vector<std::string> NamesBesides(const std::string& folder, const std::vector<std::string>& users) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : apptest::FolderTree(folder, false))
+    if (std::find(users.begin(), users.end(), name) == users.end()) names.push_back(name);
+  return names;
+}
+
+// Saves killed at any moment, one at a time or two beside each other,
+// leave the project whole; what they were writing is removed by the next
+// save or opening beside it, round after round, while the user's files of
+// like names (and what a live process is writing) stay.
+TEST(ProjectFile, SavesKilledAtAnyMomentLeaveNothingThatTheNextSaveDoesNotRemove) {
+  const std::string folder = gbtest::MakeTempFolder("project-killed-saves");
+  const std::string path = folder + "P.gmx";
+  const std::string live = plat::NewOwnedName(kSaveInTheMakingPrefix) + ".gmx";
+  const std::vector<std::string> users = {"P__.gmx", "P__0.gmx", "P__1.gmx", ".glimmerbox-save-notes.gmx",
+                                          ".glimmerbox-save-1-2-3.gmx", live};
+  for (const std::string& name : users) ASSERT_TRUE(gbtest::WriteFile(folder + name, "the user's " + name));
+  CSaverDataList list;
+  list.SetName("Kept");
+  AddExtraFiles(list, folder, 20000);
+  ASSERT_EQ(WriteProjectFile(list, apptest::PathOf(path)), kProjectFileDone);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int writers = 1 + round % 2;
+    std::vector<pid_t> children;
+    for (int w = 0; w < writers; ++w) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (;;) static_cast<void>(WriteProjectFile(list, apptest::PathOf(path)));
+      }
+      children.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(300 + round * 1700));
+    for (pid_t child : children) {
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    CSaverDataList read;
+    ASSERT_EQ(ReadProjectFile(apptest::PathOf(path), read), kProjectFileDone);
+    EXPECT_EQ(read.GetRootItem()->GetMoreFiles().GetCount(), 20000);
+    // Every other round the next save cleans up, the others the opening of
+    // the project (what the main window does before it reads).
+    if (round % 2 == 0)
+      ASSERT_EQ(WriteProjectFile(list, apptest::PathOf(path)), kProjectFileDone);
+    else
+      static_cast<void>(RemoveLeftoversOfStoppedSaves(apptest::PathOf(path)));
+    ASSERT_EQ(NamesBesides(folder, users), std::vector<std::string>{"P.gmx"});
+  }
+  for (const std::string& name : users) EXPECT_EQ(gbtest::ReadTextFile(folder + name), "the user's " + name);
 }
 
 }  // namespace

@@ -411,12 +411,22 @@ TEST(CompoundFile, AFailedCommitKeepsThePreviousFile) {
   EXPECT_FALSE(document.Commit(CPathName(folder + "Folder.fla")));
   EXPECT_EQ(gbtest::ReadTextFile(folder + "Folder.fla/kept"), "kept");
 
-  // A name so long that no temporary file can be made beside it: the
-  // existing file stays as it was and nothing is left behind.
+  // The new content cannot be written whole (the disk is full): the
+  // existing file stays as it was and nothing is left behind, also beside
+  // a file whose name is as long as a name can be.
   const std::string name = std::string(251, 'l') + ".fla";
   ASSERT_TRUE(gbtest::WriteFile(folder + name, "previous"));
-  EXPECT_FALSE(document.Commit(CPathName(folder + name)));
+  {
+    gbtest::FullDisk full(64);
+    ASSERT_TRUE(full.IsSet());
+    EXPECT_FALSE(document.Commit(CPathName(folder + name)));
+  }
   EXPECT_EQ(gbtest::ReadTextFile(folder + name), "previous");
+  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
+  // With room, that file is replaced: the new content's name does not grow
+  // with the file's.
+  EXPECT_TRUE(document.Commit(CPathName(folder + name)));
+  EXPECT_NE(gbtest::ReadTextFile(folder + name), "previous");
   EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
 }
 

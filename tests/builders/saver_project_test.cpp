@@ -274,6 +274,26 @@ void FillProject(CSaverProject& project, const std::string& folder) {
   settings.hideMouseCursor = 0;
 }
 
+// What the first form writes reads back: many extra files (more nodes than
+// a fixed count allows) are written and read; a document larger than the
+// reader reads is not written, and the file that was there stays.
+TEST(SaverProjectXml, TheFirstFormWritesOnlyWhatReadsBack) {
+  const std::string folder = gbtest::MakeTempFolder("first-form-limits");
+  const std::string file = folder + "many.xml";
+  CSaverProject many;
+  many.SetName("Many");
+  for (int i = 0; i < 260000; ++i) many.AddMoreFile(CPathName(folder + "f" + std::to_string(i)));
+  ASSERT_TRUE(many.WriteXmlFile(CPathName(file)));
+  CSaverProject back;
+  ASSERT_TRUE(back.ReadXmlFile(CPathName(file)));
+  EXPECT_EQ(back.GetMoreFiles().GetCount(), 260000);
+  const std::vector<uint8_t> kept = gbtest::ReadFile(file);
+  CSaverProject large;
+  large.SetName(std::string(70u << 20, 'n').c_str());
+  EXPECT_FALSE(large.WriteXmlFile(CPathName(file)));
+  EXPECT_EQ(gbtest::ReadFile(file), kept);
+}
+
 TEST(SaverProjectXml, TheFirstFormNamesFilesBesideTheDocument) {
   const std::string folder = gbtest::MakeTempFolder("first-form");
   CSaverProject project;

@@ -1,11 +1,18 @@
 #include "foundation/preferences.h"
 
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -276,6 +283,83 @@ TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {
   ASSERT_TRUE(fresh.Open(kDomain, 1));
   EXPECT_TRUE(fresh.HasKey("fresh"));
   EXPECT_EQ(fresh.GetDamage(), "");
+}
+
+// The names in the preferences folder.
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Processes that write the store and are killed at any moment leave it
+// whole, and what they were writing is removed by the next write; two
+// processes writing their own keys at the same moment both find them
+// stored, neither write taking the other's back.
+TEST_F(Preferences, WritersKilledOrSideBySideLoseNothingAndLeaveNothing) {
+  for (int round = 0; round < 24; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<pid_t> children;
+    for (int writer = 0; writer < 2; ++writer) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        for (int n = 0;; ++n) {
+          CPreferences store;
+          if (!store.Open(kDomain, 1)) _exit(2);
+          const std::string key = "w" + std::to_string(writer) + "_" + std::to_string(n % 50);
+          static_cast<void>(store.SetString(key.c_str(), std::string(2000, char('a' + writer)).c_str()));
+          static_cast<void>(store.Close());
+        }
+      }
+      children.push_back(child);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200 + round * 1500));
+    for (pid_t child : children) {
+      kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    CPreferences store;
+    ASSERT_TRUE(store.Open(kDomain, 1));
+    ASSERT_TRUE(store.SetInt("round", round));
+    ASSERT_TRUE(store.Close());
+    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{std::string(kDomain) + ".plist"});
+  }
+
+  // Side by side, each its own keys, a write at a time each.
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < 2; ++writer) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      bool all = true;
+      for (int n = 0; n < 150; ++n) {
+        CPreferences store;
+        const std::string key = "side" + std::to_string(writer) + "_" + std::to_string(n);
+        all = store.Open(kDomain, 1) && store.SetInt(key.c_str(), n) && store.Close() && all;
+      }
+      _exit(all ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  CPreferences check;
+  ASSERT_TRUE(check.Open(kDomain, 1));
+  int missing = 0;
+  for (int writer = 0; writer < 2; ++writer)
+    for (int n = 0; n < 150; ++n)
+      missing += !check.HasKey(("side" + std::to_string(writer) + "_" + std::to_string(n)).c_str());
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

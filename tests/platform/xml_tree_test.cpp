@@ -639,6 +639,21 @@ TEST(XmlTree, RefusesDocumentsOverTheLimits) {
   limits = XmlParseLimits();
   limits.maxBytes = 16;
   EXPECT_FALSE(ParseXmlTree("<r>0123456789abcdef</r>", nullptr, limits));
+
+  // Past the count, a document may hold a node for every 16 of its bytes:
+  // a larger document may hold more, a dense one no more than its size
+  // allows.
+  limits = XmlParseLimits();
+  limits.maxNodes = 10;
+  std::string spacious = "<r>", dense = "<r>";
+  for (int i = 0; i < 99; ++i) {
+    spacious += "<item name=\"n\" />\n";  // 18 bytes a node
+    dense += "<i/>";
+  }
+  EXPECT_TRUE(ParseXmlTree(spacious + "</r>", nullptr, limits));
+  XmlParseError denseError;
+  EXPECT_FALSE(ParseXmlTree(dense + "</r>", &denseError, limits));
+  EXPECT_NE(denseError.message.find("too many nodes"), std::string::npos) << denseError.message;
 }
 
 TEST(XmlTree, ReadsFilesAndRefusesWhatIsNoRegularFile) {

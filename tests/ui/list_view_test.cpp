@@ -218,4 +218,38 @@ TEST_F(ListView, SortingTreatsMissingTextAsEmpty) {
   EXPECT_EQ(Browser()->hiliteStyle, UInt32(kDataBrowserTableViewFillHilite));
 }
 
+// Rows inserted and deleted anywhere leave the browser showing every row's
+// own text, while each insertion or deletion refreshes only the rows it
+// moved: filling a list row after row costs work in proportion to its
+// length, not to its square.
+TEST_F(ListView, InsertingAndDeletingRowsRefreshesOnlyTheRowsThatMoved) {
+  AddColumns(1);
+  constexpr int kRows = 2000;
+  const long long before = Browser()->fetches;
+  constexpr int kEnd = 1 << 30;
+  for (int i = 0; i < kRows; ++i) ASSERT_EQ(AddRow(std::to_string(i).c_str(), kEnd), i);
+  const long long filling = Browser()->fetches - before;
+  EXPECT_LE(filling, 3LL * kRows);
+  // One row in the middle moves the rows after it only.
+  long long at = Browser()->fetches;
+  ASSERT_EQ(AddRow("middle", kRows - 10), kRows - 10);
+  EXPECT_LE(Browser()->fetches - at, 12 + 2);
+  at = Browser()->fetches;
+  ASSERT_TRUE(list_.DeleteRow(kRows - 5));
+  EXPECT_LE(Browser()->fetches - at, 6);
+  // Front, middle and end, inserted and deleted: what is shown is each row's text.
+  ASSERT_EQ(AddRow("first", 0), 0);
+  ASSERT_TRUE(list_.DeleteRow(3));
+  ASSERT_EQ(AddRow("last", kEnd), kRows);
+  ASSERT_TRUE(list_.DeleteRow(kRows / 2));
+  const int rows = list_.GetRowCount();
+  ASSERT_EQ(rows, kRows);
+  for (int row = 0; row < rows; ++row) {
+    const auto shown = Browser()->shown.find(DataBrowserItemID(row + 1));
+    ASSERT_NE(shown, Browser()->shown.end()) << row;
+    ASSERT_EQ(shown->second.at(1), Cell(row, 0)) << row;
+  }
+  EXPECT_EQ(Browser()->shown.count(DataBrowserItemID(rows + 1)), 0u);
+}
+
 }  // namespace
