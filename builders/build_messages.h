@@ -57,6 +57,9 @@ enum : int {
   // written inside a folder it reads.
   kOutputReplacesInputMessage = 3018,
   kOutputInsideInputMessage = 3019,
+  // The work folder (TMPDIR) inside a folder the build reads: the work
+  // folder and the input folder.
+  kWorkFolderInsideInputMessage = 3130,
   // The first-generation saver and the projector.
   kNotAMovieMessage = 3060,
   kOutputExistsMessage = 3061,
