@@ -144,6 +144,15 @@ u64 CArchiveFileWriter::WriteBlob(const void* data, size_t length) {
   return ArchiveBlobField(length);
 }
 
+u64 CArchiveFileWriter::EndBlob(u64 length) {
+  if (HasFailed()) return 0;
+  if (length > kMaxArchiveBlobLength) {
+    Fail(fsDataTooBigErr);
+    return 0;
+  }
+  return WriteWord(u32(length)) ? ArchiveBlobField(length) : 0;
+}
+
 u32 CArchiveFileWriter::WriteString(const char* text) {
   size_t length = text ? std::strlen(text) : 0;
   if (length > kMaxArchiveNameLength) {

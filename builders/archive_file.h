@@ -138,6 +138,10 @@ class CArchiveFileWriter {
   u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0);
   // A blob of more than kMaxArchiveBlobLength bytes is refused (fsDataTooBigErr).
   u64 WriteBlob(const void* data, size_t length);
+  // A blob written a piece at a time: its bytes, then EndBlob with their
+  // count, which refuses a count the word cannot hold (fsDataTooBigErr).
+  [[nodiscard]] bool WriteBlobPiece(const void* data, size_t length) { return WriteBytes(data, length); }
+  u64 EndBlob(u64 length);
   // A string of 256 bytes or more is refused (bdNamErr).
   u32 WriteString(const char* text);
   u32 WriteWord(u32 value);

@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "foundation/folder_iterator.h"
 #include "foundation/xml_reader.h"
@@ -278,23 +281,60 @@ bool CInstallFile::WriteCompressedFile(const CPathName& folder, const void* data
   return WriteWholeFile(path, packed.data(), packed.size(), true);
 }
 
+namespace {
+
+// Writes the data file `target` (created, replacing) from the data fork of
+// `source` read in pieces: compressed when `*compressed` is set, and as it
+// is when zlib fails (`*compressed` then cleared). A fork that the install
+// would not make is refused before it is read (`*tooLarge` then set). The
+// failed path goes to `failed`.
+[[nodiscard]] bool WriteDataForkFile(const CPathName& source, const CPathName& target, bool* compressed,
+                                     bool* tooLarge, CPathName* failed) {
+  *failed = source;
+  u64 length = 0;
+  if (!GetFileLength(source, length)) return false;
+  if (length > kMaxInstalledForkLength) {
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
+  *failed = target;
+  if (!CreateFileWithTypeCreator(target, nullptr, true)) return false;
+  FILE* file = target.OpenStdioFile("wb");
+  if (!file) return false;
+  bool written = true;
+  const auto put = [file, &written](const u8* bytes, size_t count) {
+    written = std::fwrite(bytes, 1, count, file) == count;
+    return written;
+  };
+  bool zlibFailed = false;
+  bool read = *compressed && CompressFileInPieces(source, kMaxInstalledForkLength, false, put, tooLarge, &zlibFailed);
+  if (!read && written && zlibFailed) {
+    // What zlib could not pack is stored as it is, from the start.
+    *compressed = false;
+    std::rewind(file);
+    written = ftruncate(fileno(file), 0) == 0;
+    read = written && ReadFileInPieces(source, kMaxInstalledForkLength, put, tooLarge);
+  }
+  const bool closed = std::fclose(file) == 0;
+  if (!read && written) *failed = source;
+  // No part of a data file stays behind.
+  if (!(read && written && closed)) static_cast<void>(target.Delete());
+  return read && written && closed;
+}
+
+}  // namespace
+
 bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
   compressed = true;
   if (!readable) return Report(sourcePath, failedPath);
   if (hasDataFork) {
-    // A fork that the install would not make is refused before it is read.
-    std::vector<u8> bytes;
+    // Read in pieces, so that a file of any length costs a little memory.
     CPathName target(nullptr);
-    if (!ReadWholeFile(sourcePath, bytes, kMaxInstalledForkLength, tooLarge) ||
-        !target.SetInFolder(dataForkFileName.c_str(), folder))
-      return Report(sourcePath, failedPath);
-    std::vector<u8> packed;
-    if (CompressBuffer(bytes.data(), bytes.size(), packed)) {
-      bytes.swap(packed);
-    } else {
-      compressed = false;
-    }
-    if (!WriteWholeFile(target, bytes.data(), bytes.size(), true)) return Report(target, failedPath);
+    if (!target.SetInFolder(dataForkFileName.c_str(), folder)) return Report(sourcePath, failedPath);
+    bool packed = true;
+    CPathName failed(nullptr);
+    if (!WriteDataForkFile(sourcePath, target, &packed, tooLarge, &failed)) return Report(failed, failedPath);
+    compressed = packed;
   }
   if (hasResourceFork) {
     // Resource-fork files are always compressed.

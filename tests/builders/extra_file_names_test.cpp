@@ -416,3 +416,33 @@ TEST_F(ExtraFileNames, AFileNamedLikeASidecarThatIsNoneGoesIntoEveryOutput) {
     }
   }
 }
+
+// Every output is written from its files read in pieces: the heap a build
+// holds does not grow with the size of its files. A build of a 32 MiB extra
+// file holds at most a few MiB more than one of a small file, in every
+// output of both generations (the installers compress the file, the
+// Windows installer the Windows saver that holds it).
+TEST_F(ExtraFileNames, TheHeapOfABuildDoesNotGrowWithItsFiles) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const auto writeFile = [](const std::string& path, size_t length) {
+    std::string line = "a line of the user's large file, numbered ";
+    std::string bytes;
+    bytes.reserve(length);
+    for (u32 n = 0; bytes.size() < length; ++n) bytes += line + std::to_string(n * 2654435761u) + "\n";
+    bytes.resize(length);
+    return savertest::PutFile(path, bytes);
+  };
+  for (const Output& output : AllOutputs()) {
+    u64 peaks[2] = {0, 0};
+    int run = 0;
+    for (const size_t length : {size_t(64) << 10, size_t(32) << 20}) {
+      SetUp();
+      ASSERT_TRUE(writeFile(projectFolder + "large.bin", length));
+      AddExtra(projectFolder + "large.bin");
+      gbtest::HeapPeak peak;
+      ASSERT_TRUE(output.build(*this)) << output.what << ": " << LastLog();
+      peaks[run++] = peak.GetPeak();
+    }
+    EXPECT_LE(peaks[1], peaks[0] + (u64(4) << 20)) << output.what << ": " << peaks[0] << " then " << peaks[1];
+  }
+}
