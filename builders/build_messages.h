@@ -30,6 +30,12 @@ enum : int {
   kTextLeftOutMessage = 3046,
   // Another build writes into the output folder: this one waits its turn.
   kWaitingForOtherBuildMessage = 3070,
+  // A project with sub-items: the Windows saver carries the main movie only.
+  kWinSaverMainMovieOnlyMessage = 3131,
+  // The steps of an installer: its screen saver, then its compressing with
+  // the bytes done and the bytes to do.
+  kMakingInstallerSaverMessage = 3132,
+  kCompressingInstallerMessage = 3133,
   // The output file name messages of the project check.
   kBadOutputNameMessage = 3010,
   kOutputNameTooLongMessage = 3011,

@@ -1,11 +1,15 @@
 // The Windows screen-saver step of CSaverBuilder: the Windows engine with
 // a packed data archive behind it (saver_archive.h).
+#include <algorithm>
+
 #include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/data_archive.h"
 #include "builders/output_sizes.h"
 #include "builders/saver_archive.h"
 #include "builders/saver_builder.h"
 #include "builders/saver_data_list.h"
+#include "builders/swf_item.h"
 #include "foundation/file_bytes.h"
 
 namespace {
@@ -19,7 +23,7 @@ const char kSettingsName[] = "ssc0.dat";
 bool CSaverBuilder::BuildScr(const CPathName& output, CSaverDataList* list, bool overwrite) {
   dataList = list;
   if (!list) return Report(kNoProjectMessage);
-  Report(kBuildingWinSaverMessage, OutputItemName(output));
+  ReportSaverStart(kBuildingWinSaverMessage, OutputItemName(output));
   if (output.Exists()) {
     if (!overwrite) {
       Note(kOutputKeptMessage, Shown(output));
@@ -41,6 +45,13 @@ bool CSaverBuilder::BuildScr(const CPathName& output, CSaverDataList* list, bool
   if (!archive.Begin(output, engineBytes, writer)) return ReportProblem(archive.GetProblem());
   const bool added = AddMovieFilesToArchive(writer) && AddSaverMovieToArchive(writer) && AddSettingsToArchive(writer);
   if (!archive.Finish(writer, added)) return ReportProblem(archive.GetProblem());
+  // The engine plays one movie: the sub-items stay out, and the build says so.
+  // An installer's saver says it as the saver of its own would, once.
+  const std::string& saverName = list->GetWinFileName();
+  const std::string said = FormatBuildMessage(kWinSaverMainMovieOnlyMessage, saverName);
+  if (list->GetRootItem() && list->GetRootItem()->GetSubItemCount() > 0 &&
+      std::find(notes.begin(), notes.end(), said) == notes.end())
+    Note(kWinSaverMainMovieOnlyMessage, saverName);
   return true;
 }
 
