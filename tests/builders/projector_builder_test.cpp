@@ -579,6 +579,30 @@ TEST(AppendFileWithSizeAndType, AppendsTheBytesTheirCountAndTheType) {
   EXPECT_EQ(gbtest::ReadFile(stream), expected);
 }
 
+// The file goes into the record read in pieces: appending a 24 MiB file
+// holds a piece of it at a time, never the whole.
+TEST(AppendFileWithSizeAndType, ALargeFileIsAppendedInPieces) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const std::string folder = gbtest::MakeTempFolder("append-pieces");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "large.bin", std::string(size_t(24) << 20, 'L')));
+  std::FILE* file = std::fopen((folder + "stream").c_str(), "ab");
+  ASSERT_NE(file, nullptr);
+  u32 appended = 0;
+  u64 held = 0;
+  {
+    gbtest::HeapPeak peak;
+    appended = CProjectorBuilder::AppendFileWithSizeAndType(CPathName(folder + "large.bin"), file, 5);
+    held = peak.GetPeak();
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(appended, (24u << 20) + 8);
+  EXPECT_LT(held, u64(4) << 20);  // a piece of a few MiB at most
+  const gbtest::Bytes written = gbtest::ReadFile(folder + "stream");
+  ASSERT_EQ(written.size(), (size_t(24) << 20) + 8);
+  EXPECT_EQ(WordAt(written, written.size() - 8), 24u << 20);
+  EXPECT_EQ(WordAt(written, written.size() - 4), 5u);
+}
+
 // The record goes at the end of the file wherever the stream stands, and
 // the stream then stands after it; a stream that takes nothing keeps its
 // file and its place.
