@@ -331,7 +331,8 @@ bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs, std::ve
       return RefuseBuild(refusal, ShownPath(output), ShownPath(*input), message, hostMessage);
   }
   if (const CPathName* input = FindInputHoldingWorkFolder(places)) {
-    std::string host = plat::TemporaryRoot(), work;
+    const std::string& host = plat::TemporaryRoot();
+    std::string work;
     if (!plat::FromHostPath(host, work)) work = host;
     while (work.size() > 1 && work.back() == '/') work.pop_back();
     return RefuseBuild(kWorkFolderInsideInputMessage, work, ShownPath(*input), message, hostMessage);

@@ -172,8 +172,10 @@ TEST_F(SaverBuild, TheStatusNamesTheOutputBeingMadeAndCountsTheInstallersBytes) 
 
     // From an installer's start to the next output every text names it; its
     // compressing counts up from none to all of its saver's bytes.
-    for (const auto& [on, name] : {std::pair{c.macInstaller, std::string("Install_Aquarium.app")},
-                                   std::pair{c.winInstaller, std::string("Install_Aquarium.exe")}}) {
+    for (const auto& installer : {std::pair{c.macInstaller, std::string("Install_Aquarium.app")},
+                                  std::pair{c.winInstaller, std::string("Install_Aquarium.exe")}}) {
+      const bool on = installer.first;
+      const std::string& name = installer.second;
       const auto start = std::find_if(log.begin(), log.end(), [&name](const std::string& line) {
         return line.rfind("Building the ", 0) == 0 && line.find("installer \"" + name + "\"...") != std::string::npos;
       });

@@ -352,7 +352,9 @@ TEST(Forks, AFileNamedLikeASidecarThatIsNoneIsTheUsersOwn) {
   for (const auto& [name, bytes] : cases) {
     const std::string folder = gbtest::MakeTempFolder("own-" + std::to_string(++run));
     const std::string other = gbtest::MakeTempFolder("own-" + std::to_string(run) + "/other");
-    const std::string own = folder + "._" + name;
+    std::string own = folder;
+    own += "._";
+    own += name;
     ASSERT_TRUE(gbtest::WriteFile(folder + name, "data"));
     ASSERT_TRUE(gbtest::WriteFile(own, bytes));
     // A file with a real sidecar, for the moves onto the name.
