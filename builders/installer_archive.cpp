@@ -136,6 +136,15 @@ CCompressionProgress::~CCompressionProgress() { CompressionProgressSink() = null
 
 bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
                           const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
+  return CompressPieces(
+      [&path, limit, tooLarge](const std::function<bool(const u8*, size_t)>& take) {
+        return ReadFileInPieces(path, limit, take, tooLarge);
+      },
+      limit, crLf, put, tooLarge, zlibFailed);
+}
+
+bool CompressPieces(const CPieceReader& readPieces, u64 limit, bool crLf,
+                    const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
   if (tooLarge) *tooLarge = false;
   if (zlibFailed) *zlibFailed = false;
   z_stream stream{};
@@ -168,8 +177,7 @@ bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
     } while (stream.avail_out == 0);
     return true;
   };
-  const bool read = ReadFileInPieces(
-      path, limit,
+  const bool read = readPieces(
       [&](const u8* bytes, size_t count) {
         if (const auto& progress = CompressionProgressSink()) progress(count);
         const u8* piece = bytes;
@@ -200,8 +208,7 @@ bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
           return false;
         }
         return deflatePiece(piece, pieceLength, Z_NO_FLUSH);
-      },
-      tooLarge);
+      });
   bool finished = false;
   if (read && !failed && !stopped) {
     static const u8 kNothing = 0;

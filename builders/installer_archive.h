@@ -63,6 +63,14 @@ void ConvertLineEndsToCrLf(std::vector<u8>& text);
                                         const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
                                         bool* zlibFailed = nullptr);
 
+// The same of bytes that `read` hands, in order, to the function it is
+// given (which returns false to stop it); `read` returns whether it read
+// them all, and sets `*tooLarge` itself when it refuses them as too many.
+using CPieceReader = std::function<bool(const std::function<bool(const u8*, size_t)>& take)>;
+[[nodiscard]] bool CompressPieces(const CPieceReader& read, u64 limit, bool crLf,
+                                  const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
+                                  bool* zlibFailed = nullptr);
+
 // While one lives, every CompressFileInPieces tells its `read` of the bytes
 // of the files it has read, as they are read: the progress of a build's
 // long compressing step. One at a time.
