@@ -123,6 +123,7 @@ u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
       path, room,
       [this, &length](const u8* bytes, size_t count) {
         length += count;
+        if (readProgress_) readProgress_(count);
         return WriteBytes(bytes, count);
       },
       &tooLarge);

@@ -36,6 +36,10 @@ enum : int {
   // the bytes done and the bytes to do.
   kMakingInstallerSaverMessage = 3132,
   kCompressingInstallerMessage = 3133,
+  // The Windows saver packing its files: bytes done, bytes to do; and the
+  // same for the saver of an installer.
+  kPackingWinSaverMessage = 3134,
+  kPackingInstallerSaverMessage = 3135,
   // The output file name messages of the project check.
   kBadOutputNameMessage = 3010,
   kOutputNameTooLongMessage = 3011,

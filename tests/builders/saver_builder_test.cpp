@@ -119,7 +119,14 @@ class SaverBuildStatus : public SaverBuild {
 TEST_F(SaverBuildStatus, TheStatusTextFollowsTheBuildAndKeepsItsOutcome) {
   ASSERT_TRUE(Build(&status)) << LastStatus();
   EXPECT_EQ(Shown(), LastStatus());
-  EXPECT_EQ(builder.GetStatusLog().size(), 3u);  // the two outputs, then done
+  // The two outputs, the Windows saver's bytes packed, then done.
+  const std::vector<std::string>& log = builder.GetStatusLog();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].rfind("Building the Mac screen saver", 0), 0u) << log[0];
+  EXPECT_EQ(log[1].rfind("Building the Windows screen saver", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("Building the Windows screen saver \"Aquarium.scr\": 0 of ", 0), 0u) << log[2];
+  EXPECT_EQ(log[3].rfind("Building the Windows screen saver \"Aquarium.scr\": ", 0), 0u) << log[3];
+  EXPECT_EQ(log[4], "The outputs are built.");
   EXPECT_GT(status.GetControlRef()->drawCount, 0);
 
   unlink(moviePath.c_str());
@@ -163,12 +170,36 @@ TEST_F(SaverBuild, TheStatusNamesTheOutputBeingMadeAndCountsTheInstallersBytes) 
       return std::count_if(log.begin(), log.end(),
                            [&text](const std::string& line) { return line.find(text) != std::string::npos; });
     };
-    EXPECT_EQ(count("Building the Mac screen saver"), c.mac ? 1 : 0) << trace;
-    EXPECT_EQ(count("Building the Windows screen saver"), c.win ? 1 : 0) << trace;
+    EXPECT_EQ(count("Building the Mac screen saver \"Aquarium.saver\"..."), c.mac ? 1 : 0) << trace;
+    EXPECT_EQ(count("Building the Windows screen saver \"Aquarium.scr\"..."), c.win ? 1 : 0) << trace;
     const bool windows = c.win || c.winInstaller;
     // Said once as the Windows saver is made, and kept to the end.
     EXPECT_EQ(count(mainOnly), c.subItems && windows ? 2 : 0) << trace;
     EXPECT_EQ(LastStatus().find(mainOnly) != std::string::npos, c.subItems && windows) << trace << ": " << LastStatus();
+
+    // The bytes done of the bytes to do count up from none to all, in
+    // steps of a twentieth at most.
+    const auto checkCounts = [&log](const std::string& lead, const std::string& what) {
+      std::vector<std::pair<u64, u64>> counts;
+      for (const std::string& line : log) {
+        if (line.rfind(lead, 0) != 0) continue;
+        unsigned long long done = 0, total = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + lead.size(), "%llu of %llu bytes", &done, &total), 2) << line;
+        counts.emplace_back(done, total);
+      }
+      ASSERT_GE(counts.size(), 2u) << what;
+      EXPECT_EQ(counts.front().first, 0u) << what;
+      EXPECT_EQ(counts.back().first, counts.back().second) << what;
+      EXPECT_GT(counts.back().second, u64(3) << 20) << what;
+      EXPECT_LE(counts.size(), 22u) << what;
+      for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GE(counts[i].first, counts[i - 1].first) << what;
+        EXPECT_EQ(counts[i].second, counts[0].second) << what;
+      }
+    };
+    if (c.win) checkCounts("Building the Windows screen saver \"Aquarium.scr\": ", trace + " Windows saver");
+    if (c.winInstaller)
+      checkCounts("Building the installer \"Install_Aquarium.exe\": making its screen saver, ", trace + " its saver");
 
     // From an installer's start to the next output every text names it; its
     // compressing counts up from none to all of its saver's bytes.
