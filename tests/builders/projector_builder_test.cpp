@@ -357,6 +357,26 @@ TEST_F(ProjectorBuild, PicturesOfFewBytesAndManyPixelsShapeWindowsWithinWhatThei
   if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
+// Both projectors are written from their files read in pieces: a 32 MiB
+// extra file costs the build's heap no more than a small one.
+TEST_F(ProjectorBuild, TheHeapOfABuildDoesNotGrowWithItsFiles) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  u64 peaks[2] = {0, 0};
+  int run = 0;
+  for (const size_t length : {size_t(64) << 10, size_t(32) << 20}) {
+    Put(projectFolder + "large.bin", std::string(length, 'p'));
+    ReadProject("output_macuniversal=\"true\" output_win=\"true\"", "",
+                "<more_files>\n<path src=\"" + projectFolder + "large.bin\" />\n</more_files>\n");
+    list.SetOverwriteMacUniversal(true);
+    list.SetOverwriteWin(true);
+    gbtest::HeapPeak peak;
+    ASSERT_TRUE(Build()) << LastText();
+    peaks[run++] = peak.GetPeak();
+  }
+  EXPECT_LE(peaks[1], peaks[0] + (u64(4) << 20)) << peaks[0] << " then " << peaks[1];
+  EXPECT_EQ(gbtest::ReadFile(Resources("Reef.app") + "large.bin").size(), size_t(32) << 20);
+}
+
 TEST_F(ProjectorBuild, ExistingOutputsAreKeptUnlessReplacingIsAsked) {
   ReadProject("output_macuniversal=\"true\" output_win=\"true\"");
   Put(outputFolder + "Reef.app/old", "old");
