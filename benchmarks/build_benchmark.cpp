@@ -19,14 +19,25 @@
 // near 4; the square of the files would make it near 16), beside the best
 // build of each ("files_1000_ms", "files_4000_ms").
 //
+// A third line gives the peak memory (resident set) of a build of the four
+// outputs of a project with a small movie and four extra files of 100 MB
+// and of 400 MB in all ("peak_MiB_100MB", "peak_MiB_400MB"), each build run in
+// a child process of its own, beside that of a child that builds nothing
+// ("idle_child_MiB"): a build that reads its files in pieces holds about as
+// much for either.
+//
 // The runs take place in a scratch folder that stands in for the user's
 // home and temporary folders, with stand-in templates of its own.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -282,10 +293,95 @@ void BuildListedExtraFiles(benchmark::State& state) {
   state.counters["x_time_for_x4_files"] = bestFew > 0 ? bestMany / bestFew : 0;
 }
 
+// A project of the four outputs with a small movie and four extra files
+// of `megabytes` / 4 MB each: lines of text, and a quarter of
+// bytes zlib hardly shrinks.
+bool SetUpLargeFiles(const Project& base, int megabytes, CSaverDataList& list) {
+  const std::string folder = base.root + "large-" + std::to_string(megabytes) + "/";
+  bool ok = CPathName(folder).CreateFolder() && CPathName(folder + "output/").CreateFolder() &&
+            CPathName(folder + "Extra/").CreateFolder();
+  const std::string movie = folder + "Lake.swf";
+  ok = ok && gbbench::WriteFileBytes(movie, gbbench::RepeatedMovie(gbbench::GeneratedTags(16 << 10), 16 << 10));
+  const size_t fileBytes = (size_t(megabytes) * 1000 * 1000) / 4;
+  u32 seed = 12345;
+  for (int i = 0; ok && i < 4; ++i) {
+    std::vector<u8> bytes;
+    bytes.reserve(fileBytes);
+    for (u32 line = 0; bytes.size() < fileBytes; ++line) {
+      if (line % 4 == 3) {
+        for (int n = 0; n < 64; ++n) bytes.push_back(u8((seed = seed * 1103515245u + 12345u) >> 24));
+      } else {
+        const std::string text = "line " + std::to_string(line) + " of the extra file " + std::to_string(i) + "\n";
+        bytes.insert(bytes.end(), text.begin(), text.end());
+      }
+    }
+    bytes.resize(fileBytes);
+    ok = gbbench::WriteFileBytes(folder + "Extra/file" + std::to_string(i) + ".bin", bytes);
+  }
+  list.Reset();
+  list.SetName("Lake");
+  list.SetOutputFolder(CPathName(folder + "output/"));
+  ok = ok && list.GetRootItem()->SetSwfFile(CPathName(movie));
+  // Listed one by one: the Windows outputs hold files only.
+  for (int i = 0; i < 4; ++i) list.GetRootItem()->AddMoreFile(CPathName(folder + "Extra/file" + std::to_string(i) + ".bin"));
+  SelectFourOutputs(list);
+  return ok;
+}
+
+// The peak resident set of a child process that runs `work`, in MiB; -1
+// when it fails.
+template <typename Work>
+double ChildPeakMiB(Work work) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) _exit(work() ? 0 : 1);
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return double(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+void BuildPeakMemory(benchmark::State& state) {
+  const Project& project = TheProject();
+  if (!project.ready) {
+    state.SkipWithError("the project could not be set up");
+    return;
+  }
+  static CSaverDataList hundred, fourHundred;
+  static bool made = false, ready = false;
+  if (!made) ready = SetUpLargeFiles(project, 100, hundred) && SetUpLargeFiles(project, 400, fourHundred);
+  made = true;
+  if (!ready) {
+    state.SkipWithError("the projects could not be set up");
+    return;
+  }
+  double idle = 0, peak100 = 0, peak400 = 0;
+  for (auto _ : state) {
+    idle = ChildPeakMiB([] { return true; });
+    for (auto [list, peak] : {std::pair{&hundred, &peak100}, std::pair{&fourHundred, &peak400}}) {
+      *peak = ChildPeakMiB([&project, list = list] {
+        CSaverBuilder builder;
+        builder.SetBuildFolders(project.folders);
+        const bool built = builder.Build(list, nullptr);
+        if (!built && !builder.GetStatusLog().empty()) std::fprintf(stderr, "%s\n", builder.GetStatusLog().back().c_str());
+        return built;
+      });
+      if (*peak < 0) {
+        state.SkipWithError("a build failed");
+        return;
+      }
+    }
+  }
+  state.counters["idle_child_MiB"] = idle;
+  state.counters["peak_MiB_100MB"] = peak100;
+  state.counters["peak_MiB_400MB"] = peak400;
+}
+
 }  // namespace
 
 BENCHMARK(BuildFourOutputs)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BuildListedExtraFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BuildPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -123,6 +123,7 @@ u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
       path, room,
       [this, &length](const u8* bytes, size_t count) {
         length += count;
+        if (readProgress_) readProgress_(count);
         return WriteBytes(bytes, count);
       },
       &tooLarge);
@@ -142,6 +143,15 @@ u64 CArchiveFileWriter::WriteBlob(const void* data, size_t length) {
   }
   if (!WriteBytes(data, length) || !WriteWord(u32(length))) return 0;
   return ArchiveBlobField(length);
+}
+
+u64 CArchiveFileWriter::EndBlob(u64 length) {
+  if (HasFailed()) return 0;
+  if (length > kMaxArchiveBlobLength) {
+    Fail(fsDataTooBigErr);
+    return 0;
+  }
+  return WriteWord(u32(length)) ? ArchiveBlobField(length) : 0;
 }
 
 u32 CArchiveFileWriter::WriteString(const char* text) {

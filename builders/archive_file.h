@@ -25,10 +25,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/path_name.h"
@@ -138,6 +140,12 @@ class CArchiveFileWriter {
   u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0);
   // A blob of more than kMaxArchiveBlobLength bytes is refused (fsDataTooBigErr).
   u64 WriteBlob(const void* data, size_t length);
+  // A blob written a piece at a time: its bytes, then EndBlob with their
+  // count, which refuses a count the word cannot hold (fsDataTooBigErr).
+  [[nodiscard]] bool WriteBlobPiece(const void* data, size_t length) { return WriteBytes(data, length); }
+  u64 EndBlob(u64 length);
+  // Hears of the bytes of every file WriteFileBlob reads, as they are read.
+  void SetReadProgress(std::function<void(u64 bytes)> progress) { readProgress_ = std::move(progress); }
   // A string of 256 bytes or more is refused (bdNamErr).
   u32 WriteString(const char* text);
   u32 WriteWord(u32 value);
@@ -165,6 +173,7 @@ class CArchiveFileWriter {
 
   FILE* file_ = nullptr;
   CPathName path_{nullptr};
+  std::function<void(u64)> readProgress_;
   CArchiveWriteFailure failure_;
   std::vector<std::map<std::string, CPathName>> scopes_{1};
 };

@@ -30,6 +30,16 @@ enum : int {
   kTextLeftOutMessage = 3046,
   // Another build writes into the output folder: this one waits its turn.
   kWaitingForOtherBuildMessage = 3070,
+  // A project with sub-items: the Windows saver carries the main movie only.
+  kWinSaverMainMovieOnlyMessage = 3131,
+  // The steps of an installer: its screen saver, then its compressing with
+  // the bytes done and the bytes to do.
+  kMakingInstallerSaverMessage = 3132,
+  kCompressingInstallerMessage = 3133,
+  // The Windows saver packing its files: bytes done, bytes to do; and the
+  // same for the saver of an installer.
+  kPackingWinSaverMessage = 3134,
+  kPackingInstallerSaverMessage = 3135,
   // The output file name messages of the project check.
   kBadOutputNameMessage = 3010,
   kOutputNameTooLongMessage = 3011,
@@ -57,6 +67,9 @@ enum : int {
   // written inside a folder it reads.
   kOutputReplacesInputMessage = 3018,
   kOutputInsideInputMessage = 3019,
+  // The work folder (TMPDIR) inside a folder the build reads: the work
+  // folder and the input folder.
+  kWorkFolderInsideInputMessage = 3130,
   // The first-generation saver and the projector.
   kNotAMovieMessage = 3060,
   kOutputExistsMessage = 3061,

@@ -2,11 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "foundation/folder_iterator.h"
 #include "foundation/xml_reader.h"
@@ -59,10 +64,11 @@ void ParseNumber(const CXmlNode& element, const char* attribute, Number& value) 
 
 std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.GetAbsolutePath(0)); }
 
-// The whole resource fork of a file; false when it cannot be read whole, or
-// is longer than the install makes a fork (`*tooLarge` then set, when given).
-[[nodiscard]] bool ReadResourceFork(const CPathName& path, std::vector<u8>& bytes, bool* tooLarge) {
-  bytes.clear();
+// Reads the resource fork of a file in pieces, each handed to `take`; false
+// when it cannot be read whole, `take` stops, or it is longer than the
+// install makes a fork (`*tooLarge` then set, when given, and nothing read).
+[[nodiscard]] bool ReadResourceForkInPieces(const CPathName& path, const std::function<bool(const u8*, size_t)>& take,
+                                            bool* tooLarge) {
   SInt16 fork = 0;
   if (plat::OpenFork(HostPathOf(path), plat::ForkKind::resource, fsRdPerm, &fork) != noErr) return false;
   SInt64 size = 0;
@@ -71,14 +77,15 @@ std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.Get
     ok = false;
     if (tooLarge) *tooLarge = true;
   }
-  if (ok) {
-    bytes.resize(size_t(size));
+  std::vector<u8> piece(size_t(64) * 1024);
+  for (u64 left = ok ? u64(size) : 0; ok && left > 0;) {
+    const u64 want = std::min<u64>(left, piece.size());
     UInt64 actual = 0;
-    ok = size == 0 || (plat::ReadFork(fork, u64(size), bytes.data(), &actual) == noErr && actual == u64(size));
+    ok = plat::ReadFork(fork, want, piece.data(), &actual) == noErr && actual == want && take(piece.data(), size_t(want));
+    left -= want;
   }
   // Closing a fork that was only read loses nothing.
   static_cast<void>(plat::CloseFork(fork));
-  if (!ok) bytes.clear();
   return ok;
 }
 
@@ -278,33 +285,73 @@ bool CInstallFile::WriteCompressedFile(const CPathName& folder, const void* data
   return WriteWholeFile(path, packed.data(), packed.size(), true);
 }
 
+namespace {
+
+// Writes the data file `target` (created, replacing) from a fork of
+// `source`, its data fork or with `resource` its resource fork, read in
+// pieces: compressed when `*compressed` is set, and as it is when zlib
+// fails (`*compressed` then cleared; a resource fork is always compressed,
+// and fails then). A fork that the install would not make is refused before
+// it is read (`*tooLarge` then set). The failed path goes to `failed`.
+[[nodiscard]] bool WriteDataForkFile(const CPathName& source, bool resource, const CPathName& target,
+                                     bool* compressed, bool* tooLarge, CPathName* failed) {
+  *failed = source;
+  u64 length = resource ? plat::ResourceForkSize(HostPathOf(source)) : 0;
+  if (!resource && !GetFileLength(source, length)) return false;
+  if (length > kMaxInstalledForkLength) {
+    if (tooLarge) *tooLarge = true;
+    return false;
+  }
+  const CPieceReader readFork = [&source, resource, tooLarge](const std::function<bool(const u8*, size_t)>& take) {
+    return resource ? ReadResourceForkInPieces(source, take, tooLarge)
+                    : ReadFileInPieces(source, kMaxInstalledForkLength, take, tooLarge);
+  };
+  *failed = target;
+  if (!CreateFileWithTypeCreator(target, nullptr, true)) return false;
+  FILE* file = target.OpenStdioFile("wb");
+  if (!file) return false;
+  bool written = true;
+  const auto put = [file, &written](const u8* bytes, size_t count) {
+    written = std::fwrite(bytes, 1, count, file) == count;
+    return written;
+  };
+  bool zlibFailed = false;
+  bool read = *compressed && CompressPieces(readFork, kMaxInstalledForkLength, false, put, tooLarge, &zlibFailed);
+  if (!read && written && zlibFailed && !resource) {
+    // What zlib could not pack is stored as it is, from the start.
+    *compressed = false;
+    std::rewind(file);
+    written = ftruncate(fileno(file), 0) == 0;
+    read = written && readFork(put);
+  }
+  const bool closed = std::fclose(file) == 0;
+  if (!read && written) *failed = source;
+  // No part of a data file stays behind.
+  if (!(read && written && closed)) static_cast<void>(target.Delete());
+  return read && written && closed;
+}
+
+}  // namespace
+
 bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
   compressed = true;
   if (!readable) return Report(sourcePath, failedPath);
   if (hasDataFork) {
-    // A fork that the install would not make is refused before it is read.
-    std::vector<u8> bytes;
+    // Read in pieces, so that a file of any length costs a little memory.
     CPathName target(nullptr);
-    if (!ReadWholeFile(sourcePath, bytes, kMaxInstalledForkLength, tooLarge) ||
-        !target.SetInFolder(dataForkFileName.c_str(), folder))
-      return Report(sourcePath, failedPath);
-    std::vector<u8> packed;
-    if (CompressBuffer(bytes.data(), bytes.size(), packed)) {
-      bytes.swap(packed);
-    } else {
-      compressed = false;
-    }
-    if (!WriteWholeFile(target, bytes.data(), bytes.size(), true)) return Report(target, failedPath);
+    if (!target.SetInFolder(dataForkFileName.c_str(), folder)) return Report(sourcePath, failedPath);
+    bool packed = true;
+    CPathName failed(nullptr);
+    if (!WriteDataForkFile(sourcePath, false, target, &packed, tooLarge, &failed)) return Report(failed, failedPath);
+    compressed = packed;
   }
   if (hasResourceFork) {
     // Resource-fork files are always compressed.
-    std::vector<u8> bytes;
-    std::vector<u8> packed;
     CPathName target(nullptr);
-    if (!ReadResourceFork(sourcePath, bytes, tooLarge) || !CompressBuffer(bytes.data(), bytes.size(), packed) ||
-        !target.SetInFolder(resourceForkFileName.c_str(), folder))
-      return Report(sourcePath, failedPath);
-    if (!WriteWholeFile(target, packed.data(), packed.size(), true)) return Report(target, failedPath);
+    if (!target.SetInFolder(resourceForkFileName.c_str(), folder)) return Report(sourcePath, failedPath);
+    bool packed = true;
+    CPathName failed(nullptr);
+    if (!WriteDataForkFile(sourcePath, true, target, &packed, tooLarge, &failed)) return Report(failed, failedPath);
   }
   return true;
 }

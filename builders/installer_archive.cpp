@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/file_bytes.h"
 #include "foundation/path_name.h"
@@ -113,6 +114,114 @@ void ConvertLineEndsToCrLf(std::vector<u8>& text) {
   text.swap(converted);
 }
 
+namespace {
+
+// The sink of the CCompressionProgress alive, if any.
+std::function<void(u64)>& CompressionProgressSink() {
+  static std::function<void(u64)> sink;
+  return sink;
+}
+
+// The pieces a file is deflated in: what is read of it, converted, and
+// what zlib hands on.
+constexpr size_t kDeflatePiece = size_t(64) * 1024;
+
+}  // namespace
+
+CCompressionProgress::CCompressionProgress(std::function<void(u64 bytes)> read) {
+  CompressionProgressSink() = std::move(read);
+}
+
+CCompressionProgress::~CCompressionProgress() { CompressionProgressSink() = nullptr; }
+
+bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
+                          const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
+  return CompressPieces(
+      [&path, limit, tooLarge](const std::function<bool(const u8*, size_t)>& take) {
+        return ReadFileInPieces(path, limit, take, tooLarge);
+      },
+      limit, crLf, put, tooLarge, zlibFailed);
+}
+
+bool CompressPieces(const CPieceReader& readPieces, u64 limit, bool crLf,
+                    const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
+  if (tooLarge) *tooLarge = false;
+  if (zlibFailed) *zlibFailed = false;
+  z_stream stream{};
+  // compress() is deflate at the default level with zlib's default window
+  // and memory: the same stream, whatever pieces the input comes in.
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    if (zlibFailed) *zlibFailed = true;
+    return false;
+  }
+  std::vector<u8> out(kDeflatePiece), converted;
+  if (crLf) converted.reserve(2 * kDeflatePiece);
+  bool failed = false, stopped = false, grown = false, afterCr = false;
+  u64 length = 0;
+  auto deflatePiece = [&](const u8* bytes, size_t count, int flush) {
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = uInt(count);
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = uInt(out.size());
+      const int result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) {
+        failed = true;
+        return false;
+      }
+      const size_t made = out.size() - stream.avail_out;
+      if (made > 0 && !put(out.data(), made)) {
+        stopped = true;
+        return false;
+      }
+    } while (stream.avail_out == 0);
+    return true;
+  };
+  const bool read = readPieces(
+      [&](const u8* bytes, size_t count) {
+        if (const auto& progress = CompressionProgressSink()) progress(count);
+        const u8* piece = bytes;
+        size_t pieceLength = count;
+        if (crLf) {
+          // As ConvertLineEndsToCrLf: an LF right after a CR was written with it.
+          converted.clear();
+          for (size_t i = 0; i < count; ++i) {
+            const u8 byte = bytes[i];
+            if (byte == '\n' && afterCr) {
+              afterCr = false;
+              continue;
+            }
+            afterCr = byte == '\r';
+            if (byte == '\r' || byte == '\n') {
+              converted.push_back('\r');
+              converted.push_back('\n');
+            } else {
+              converted.push_back(byte);
+            }
+          }
+          piece = converted.data();
+          pieceLength = converted.size();
+        }
+        length += pieceLength;
+        if (length > limit) {
+          grown = true;
+          return false;
+        }
+        return deflatePiece(piece, pieceLength, Z_NO_FLUSH);
+      });
+  bool finished = false;
+  if (read && !failed && !stopped) {
+    static const u8 kNothing = 0;
+    deflatePiece(&kNothing, 0, Z_FINISH);
+    finished = !failed && !stopped;
+  }
+  deflateEnd(&stream);
+  if (grown && tooLarge) *tooLarge = true;
+  lastCompressResult = failed ? Z_STREAM_ERROR : Z_OK;
+  if (failed && zlibFailed) *zlibFailed = true;
+  return finished;
+}
+
 // ---------------------------------------------------------------------------
 // Items
 
@@ -129,8 +238,6 @@ u32 CInstallerScriptItem::Read(CInstallerArchiveReader& reader) {
   return size;
 }
 
-void CInstallerFileItem::ConvertData(std::vector<u8>&) {}
-
 u64 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
   name = GetItemName(path);
   if (!IsValidArchiveName(name)) {
@@ -143,28 +250,29 @@ u64 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
   u64 blob = 0;
   if (compressed) {
     // A file that the readers would not unpack (more than they inflate) is
-    // refused as too large, before it is read.
-    std::vector<u8> bytes;
-    bool tooLarge = false;
-    if (!ReadWholeFile(path, bytes, kMaxUncompressedBytes, &tooLarge)) {
-      writer.Fail(SourceReadError(path, tooLarge), path);
+    // refused as too large, before it is read (or, converted, once it has
+    // grown past it). The file is deflated a piece at a time straight into
+    // the archive: the blob's count word comes after its bytes.
+    bool tooLarge = false, zlibFailed = false;
+    u64 packedLength = 0;
+    const bool packed = CompressFileInPieces(
+        path, kMaxUncompressedBytes, ConvertsLineEnds(),
+        [&writer, &packedLength](const u8* bytes, size_t count) {
+          packedLength += count;
+          return writer.WriteBlobPiece(bytes, count);
+        },
+        &tooLarge, &zlibFailed);
+    // A failed write of the archive is the archive's failure, kept already.
+    if (writer.HasFailed()) return 0;
+    if (!packed) {
+      writer.Fail(zlibFailed ? OSErr(memFullErr) : SourceReadError(path, tooLarge), path);
       return 0;
     }
-    ConvertData(bytes);
-    std::vector<u8> packed;
-    if (bytes.size() > kMaxUncompressedBytes) {
+    if (!ArchiveRecordFits(ArchiveBlobField(packedLength) + otherFields)) {
       writer.Fail(fsDataTooBigErr, path);
       return 0;
     }
-    if (!CompressBuffer(bytes.data(), bytes.size(), packed)) {
-      writer.Fail(memFullErr, path);
-      return 0;
-    }
-    if (!ArchiveRecordFits(ArchiveBlobField(packed.size()) + otherFields)) {
-      writer.Fail(fsDataTooBigErr, path);
-      return 0;
-    }
-    blob = writer.WriteBlob(packed.data(), packed.size());
+    blob = writer.EndBlob(packedLength);
   } else {
     blob = writer.WriteFileBlob(path, otherFields);
   }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,37 @@ int GetLastCompressResult();
                       size_t limit = kMaxUncompressedBytes);
 // CR LF, a lone CR and a lone LF each become CR LF; other bytes stay.
 void ConvertLineEndsToCrLf(std::vector<u8>& text);
+
+// What CompressBuffer makes of a file's bytes (with `crLf`, of the bytes
+// ConvertLineEndsToCrLf makes of them), made from the file read in pieces
+// and handed to `put` a piece at a time, so that a file of any length is
+// compressed in a little memory of fixed size: zlib's deflate over the
+// pieces, finished at the end, writes the stream compress() writes. False
+// when the file cannot be read or holds (converted) more than `limit`
+// bytes (`*tooLarge` then set, when given), when zlib fails (`*zlibFailed`
+// set, when given), or when `put` stops.
+[[nodiscard]] bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
+                                        const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
+                                        bool* zlibFailed = nullptr);
+
+// The same of bytes that `read` hands, in order, to the function it is
+// given (which returns false to stop it); `read` returns whether it read
+// them all, and sets `*tooLarge` itself when it refuses them as too many.
+using CPieceReader = std::function<bool(const std::function<bool(const u8*, size_t)>& take)>;
+[[nodiscard]] bool CompressPieces(const CPieceReader& read, u64 limit, bool crLf,
+                                  const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
+                                  bool* zlibFailed = nullptr);
+
+// While one lives, every CompressFileInPieces tells its `read` of the bytes
+// of the files it has read, as they are read: the progress of a build's
+// long compressing step. One at a time.
+class CCompressionProgress {
+ public:
+  explicit CCompressionProgress(std::function<void(u64 bytes)> read);
+  ~CCompressionProgress();
+  CCompressionProgress(const CCompressionProgress&) = delete;
+  CCompressionProgress& operator=(const CCompressionProgress&) = delete;
+};
 
 class CInstallerArchiveWriter;
 class CInstallerArchiveReader;
@@ -105,8 +137,9 @@ class CInstallerFileItem : public CInstallerArchiveItem {
  protected:
   CInstallerFileItem(u32 itemType, const char* defaultName)
       : CInstallerArchiveItem(itemType), defaultName_(defaultName) {}
-  // The bytes to store, as read from the source (the file record keeps them).
-  virtual void ConvertData(std::vector<u8>& data);
+  // Whether the bytes stored are the source's with CR LF line ends (the
+  // file record keeps them as they are).
+  [[nodiscard]] virtual bool ConvertsLineEnds() const { return false; }
   // The ReadMe and licence records unpack under their own names, whatever
   // name they were stored with.
   void SetDefaultName() {
@@ -126,7 +159,7 @@ class CInstallerReadMeItem : public CInstallerFileItem {
   CInstallerReadMeItem() : CInstallerFileItem(kReadMe, "ReadMe.txt") {}
 
  protected:
-  void ConvertData(std::vector<u8>& data) override { ConvertLineEndsToCrLf(data); }
+  [[nodiscard]] bool ConvertsLineEnds() const override { return true; }
 };
 
 class CInstallerLicenseItem : public CInstallerFileItem {
@@ -134,7 +167,7 @@ class CInstallerLicenseItem : public CInstallerFileItem {
   CInstallerLicenseItem() : CInstallerFileItem(kLicense, "License.txt") {}
 
  protected:
-  void ConvertData(std::vector<u8>& data) override { ConvertLineEndsToCrLf(data); }
+  [[nodiscard]] bool ConvertsLineEnds() const override { return true; }
 };
 
 class CInstallerPictureItem : public CInstallerArchiveItem {

@@ -124,7 +124,7 @@ bool CSaverBuilder::BuildSaverBundle(const CPathName& output, CSaverDataList* li
   dataList = list;
   if (!list) return Report(kNoProjectMessage);
   const std::string name = OutputItemName(output);
-  Report(kBuildingMacSaverMessage, name);
+  ReportSaverStart(kBuildingMacSaverMessage, name);
   // An existing output is kept when asked, else replaced once the new one is complete.
   if (output.Exists() && !overwrite) {
     Note(kOutputKeptMessage, Shown(output));

@@ -21,6 +21,7 @@
 #include "foundation/string_buffer.h"
 #include "platform/folder_iteration.h"
 #include "platform/host_paths.h"
+#include "platform/roots.h"
 #include "platform/text_encoding.h"
 #include "swf/swf_compression.h"
 
@@ -293,6 +294,23 @@ int FindInputReplacedAt(const CPathName& output, const std::vector<CInputPlaces>
   return 0;
 }
 
+// The input folder that holds the build's work folder (TMPDIR), or is it:
+// the build writes its work there, and would pack it with the folder.
+const CPathName* FindInputHoldingWorkFolder(const std::vector<CInputPlaces>& inputs) {
+  std::string work = plat::TemporaryRoot();
+  while (work.size() > 1 && work.back() == '/') work.pop_back();
+  if (work.empty()) return nullptr;
+  char* resolved = realpath(work.c_str(), nullptr);
+  const std::vector<std::string> place = ComparedNames(resolved ? std::string(resolved) : LocationOf(work));
+  std::free(resolved);
+  for (const CInputPlaces& read : inputs) {
+    if (!read.folder) continue;
+    for (const std::vector<std::string>& folder : read.places)
+      if (place == folder || LiesInside(place, folder)) return read.input;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 int FindInputReplacedBy(const CPathName& output, const std::vector<const CPathName*>& inputs,
@@ -311,6 +329,13 @@ bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs, std::ve
     const CPathName* input = nullptr;
     if (const int refusal = FindInputReplacedAt(output, places, &input))
       return RefuseBuild(refusal, ShownPath(output), ShownPath(*input), message, hostMessage);
+  }
+  if (const CPathName* input = FindInputHoldingWorkFolder(places)) {
+    const std::string& host = plat::TemporaryRoot();
+    std::string work;
+    if (!plat::FromHostPath(host, work)) work = host;
+    while (work.size() > 1 && work.back() == '/') work.pop_back();
+    return RefuseBuild(kWorkFolderInsideInputMessage, work, ShownPath(*input), message, hostMessage);
   }
   return true;
 }

@@ -111,7 +111,8 @@ CPathName FollowLinks(const CPathName& path);
 // a link round a loop is left to the build, which refuses it as a missing
 // file) and the project file (when not empty). False, refused as
 // RefuseBuild refuses (build_status.h), at the first output that would
-// destroy one of them.
+// destroy one of them, or when the build's work folder (TMPDIR) is an
+// input folder or lies inside one (the build would pack its own work).
 [[nodiscard]] bool RefuseOutputsReplacingInputs(const std::vector<CPathName>& outputs,
                                                 std::vector<const CPathName*> inputs, const CPathName& projectFile,
                                                 CStringBuffer* message, std::string* hostMessage);

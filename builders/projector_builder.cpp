@@ -515,37 +515,40 @@ bool CProjectorBuilder::AddProjectorSettings(CDataArchiveWriter& archive) {
 
 u32 CProjectorBuilder::AppendFileWithSizeAndType(const CPathName& file, std::FILE* stream, u32 type) {
   if (!stream) return 0;
-  std::vector<u8> bytes;
-  // The count word holds the length, and the result the two words with it.
-  if (!ReadWholeFile(file, bytes, 0xFFFFFFFFu - 8)) return 0;
-  const u32 length = u32(bytes.size());
-  bytes.resize(bytes.size() + 8);
-  PutArchiveWord(&bytes[length], length);
-  PutArchiveWord(&bytes[length + 4], type);
-
   // The record goes at the end of the file, wherever the stream stands. What
   // the stream holds goes out first; the record then goes straight to the
-  // file at its end, so that no byte of a failed write lingers in the
-  // stream's buffer, and a file can be cut back to where it ended.
+  // file at its end, read in pieces, so that no byte of a failed write
+  // lingers in the stream's buffer, and a file can be cut back to where it
+  // ended.
   const off_t position = ftello(stream);
   if (std::fflush(stream) != 0) return 0;
   const int descriptor = fileno(stream);
   struct stat before;
   const bool regular = fstat(descriptor, &before) == 0 && S_ISREG(before.st_mode);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const u8* next = bytes.data() + written;
-    const size_t left = bytes.size() - written;
-    const ssize_t step =
-        regular ? pwrite(descriptor, next, left, before.st_size + off_t(written)) : write(descriptor, next, left);
-    if (step < 0 && errno == EINTR) continue;
-    if (step <= 0) break;
-    written += size_t(step);
-  }
-  if (written == bytes.size()) {
+  u64 written = 0;
+  const auto put = [&](const u8* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+      const ssize_t step = regular ? pwrite(descriptor, bytes + done, count - done, before.st_size + off_t(written))
+                                   : write(descriptor, bytes + done, count - done);
+      if (step < 0 && errno == EINTR) continue;
+      if (step <= 0) return false;
+      done += size_t(step);
+      written += u64(step);
+    }
+    return true;
+  };
+  // The count word holds the length, and the result the two words with it.
+  bool whole = ReadFileInPieces(file, 0xFFFFFFFFu - 8, put);
+  const u32 length = u32(written);
+  u8 words[8];
+  PutArchiveWord(words, length);
+  PutArchiveWord(words + 4, type);
+  whole = whole && put(words, sizeof words);
+  if (whole) {
     // The stream takes up after the record, at the end of the file.
     if (regular) static_cast<void>(fseeko(stream, 0, SEEK_END));
-    return u32(bytes.size());
+    return u32(written);
   }
   // Nothing of the record stays, and the stream stands where it stood.
   if (regular) {

@@ -98,6 +98,14 @@ void CSaverBuilder::Show(const std::string& text, const std::string* hostText) {
   if (statusListener) statusListener(hostStatusLog.back());
 }
 
+void CSaverBuilder::ReportSaverStart(int messageNumber, const std::string& name) {
+  if (installerName.empty()) {
+    Report(messageNumber, name);
+  } else {
+    Report(kMakingInstallerSaverMessage, installerName);
+  }
+}
+
 void CSaverBuilder::Note(int messageNumber, const std::string& a, const std::string& b) {
   Report(messageNumber, a, b);
   // An installer builds its saver again: what that leaves out is said once.

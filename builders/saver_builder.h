@@ -176,6 +176,13 @@ class CSaverBuilder {
   std::vector<std::string> hostStatusLog;
   BuildStatusListener statusListener;
   std::vector<std::string> notes;
+  // The name of the installer whose screen saver is being built ("" while
+  // a saver is built as an output of its own): its status names the installer.
+  std::string installerName;
+
+  // The status text that starts a screen saver `name` (an output of its own,
+  // or the saver of the installer being built).
+  void ReportSaverStart(int messageNumber, const std::string& name);
 };
 
 // The reverse-domain prefix of the bundle identifiers the builders write.

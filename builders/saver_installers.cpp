@@ -2,6 +2,9 @@
 // built in a staging folder of the step's own, wrapped into an installer
 // (the Mac one an application bundle, the Windows one a single file behind
 // the installer stub) that installs it into the user's screen-saver folder.
+#include <algorithm>
+#include <string>
+
 #include "builders/archive_file.h"
 #include "builders/build_messages.h"
 #include "builders/build_status.h"
@@ -12,6 +15,20 @@
 #include "builders/saver_installer_builder.h"
 #include "builders/staging_folder.h"
 #include "foundation/file_bytes.h"
+#include "foundation/file_layer.h"
+
+namespace {
+
+// The bytes of the data forks of the files of an item, a folder's all the
+// way down: what compressing it reads.
+u64 TreeFileBytes(const CPathName& item) {
+  u64 length = 0;
+  if (GetFileLength(item, length)) return length;
+  FSRef folder;
+  return GetFsRefOfExistingPath(item, &folder) ? GetFolderTreeSize(&folder) : 0;
+}
+
+}  // namespace
 
 bool CSaverBuilder::BuildMacInstaller(CSaverDataList* list, bool overwrite) {
   CPathName output(nullptr);
@@ -54,13 +71,34 @@ bool CSaverBuilder::BuildInstaller(CSaverDataList* list, bool overwrite, const C
   CPathName saver(nullptr);
   const std::string saverName = mac ? list->GetMacUniversalFileName() : list->GetWinFileName();
   if (!staging.Create() || !staging.GetItem(saverName.c_str(), saver)) return Report(kNoWorkFolderMessage);
-  if (!(mac ? BuildSaverBundle(saver, list, true) : BuildScr(saver, list, true))) return false;
+  const std::string shownInstaller = OutputItemName(output);
+  installerName = shownInstaller;
+  const bool saverBuilt = mac ? BuildSaverBundle(saver, list, true) : BuildScr(saver, list, true);
+  installerName.clear();
+  if (!saverBuilt) return false;
 
   CSaverInstallerBuilder installer;
   installer.SetFromProject(*list);
   CInstallItem* item = AddInstallItem(installer, CInstallItem::kScreenSaver, CInstallItem::kCurrentUser);
   AddInstallTree(installer, saver, item);
+  // Compressing the saver is the long step: the status counts its bytes, in
+  // steps of a twentieth, from none to all.
+  const u64 total = TreeFileBytes(saver);
+  u64 done = 0, shown = 0;
+  const auto show = [&]() {
+    Report(kCompressingInstallerMessage, shownInstaller, std::to_string(done), std::to_string(total));
+    shown = done;
+  };
+  show();
+  CCompressionProgress progress([&](u64 bytes) {
+    done = std::min(total, done + bytes);
+    if ((done - shown) * 20 >= total && done > shown) show();
+  });
   const bool built = installer.Build(output, &installerTemplate, form);
+  if (built && shown != total) {
+    done = total;
+    show();
+  }
   for (const CInstallerBuilder::CLeftOut& missing : installer.GetLeftOut()) {
     switch (missing.kind) {
       case CInstallerBuilder::kPictureLeftOut: Note(kPictureLeftOutMessage, Shown(missing.path)); break;

@@ -1,11 +1,16 @@
 // The Windows screen-saver step of CSaverBuilder: the Windows engine with
 // a packed data archive behind it (saver_archive.h).
+#include <algorithm>
+
 #include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/data_archive.h"
+#include "builders/output_files.h"
 #include "builders/output_sizes.h"
 #include "builders/saver_archive.h"
 #include "builders/saver_builder.h"
 #include "builders/saver_data_list.h"
+#include "builders/swf_item.h"
 #include "foundation/file_bytes.h"
 
 namespace {
@@ -19,7 +24,7 @@ const char kSettingsName[] = "ssc0.dat";
 bool CSaverBuilder::BuildScr(const CPathName& output, CSaverDataList* list, bool overwrite) {
   dataList = list;
   if (!list) return Report(kNoProjectMessage);
-  Report(kBuildingWinSaverMessage, OutputItemName(output));
+  ReportSaverStart(kBuildingWinSaverMessage, OutputItemName(output));
   if (output.Exists()) {
     if (!overwrite) {
       Note(kOutputKeptMessage, Shown(output));
@@ -39,8 +44,40 @@ bool CSaverBuilder::BuildScr(const CPathName& output, CSaverDataList* list, bool
   if (!ReadWholeFile(engine, engineBytes)) return Report(kCannotReadMessage, Shown(engine));
   CDataArchiveWriter writer;
   if (!archive.Begin(output, engineBytes, writer)) return ReportProblem(archive.GetProblem());
+  // Packing the files is the long step: the status counts their bytes, in
+  // steps of a twentieth, from none to all.
+  u64 total = 0, done = 0, shown = 0;
+  for (const CPathName& source : ItemSources(list->GetRootItem(), false)) {
+    u64 length = 0;
+    if (GetFileLength(source, length)) total += length;
+  }
+  const std::string name = OutputItemName(output);
+  const auto show = [&]() {
+    if (installerName.empty())
+      Report(kPackingWinSaverMessage, name, std::to_string(done), std::to_string(total));
+    else
+      Report(kPackingInstallerSaverMessage, installerName, std::to_string(done), std::to_string(total));
+    shown = done;
+  };
+  show();
+  writer.SetReadProgress([&](u64 bytes) {
+    done = std::min(total, done + bytes);
+    if ((done - shown) * 20 >= total && done > shown) show();
+  });
   const bool added = AddMovieFilesToArchive(writer) && AddSaverMovieToArchive(writer) && AddSettingsToArchive(writer);
+  writer.SetReadProgress(nullptr);
+  if (added && shown != total) {
+    done = total;
+    show();
+  }
   if (!archive.Finish(writer, added)) return ReportProblem(archive.GetProblem());
+  // The engine plays one movie: the sub-items stay out, and the build says so.
+  // An installer's saver says it as the saver of its own would, once.
+  const std::string& saverName = list->GetWinFileName();
+  const std::string said = FormatBuildMessage(kWinSaverMainMovieOnlyMessage, saverName);
+  if (list->GetRootItem() && list->GetRootItem()->GetSubItemCount() > 0 &&
+      std::find(notes.begin(), notes.end(), said) == notes.end())
+    Note(kWinSaverMainMovieOnlyMessage, saverName);
   return true;
 }
 

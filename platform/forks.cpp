@@ -200,6 +200,33 @@ ForkTable& Table() {
 
 [[nodiscard]] OSErr LastError() { return ErrnoToOSErr(errno); }
 
+// The one test of what a "._name" file is: a sidecar when it is a regular
+// file (not a link) whose AppleDouble header and entry table hold together.
+// Anything else of that name is the user's own file, never read, carried,
+// replaced or deleted as a fork.
+[[nodiscard]] bool IsAppleDoubleFile(const std::string& path) {
+  if (path.empty()) return false;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  std::vector<Entry> entries;
+  struct stat info;
+  bool sidecar = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ParseSidecar(fd, &entries);
+  close(fd);
+  return sidecar;
+}
+
+// Whether a sidecar that must go to `to` would land on the user's own file
+// of that name.
+[[nodiscard]] bool SidecarPlaceTaken(const std::string& from, const std::string& to) {
+  struct stat info;
+  return IsAppleDoubleFile(from) && !to.empty() && lstat(to.c_str(), &info) == 0 && !IsAppleDoubleFile(to);
+}
+
+// Removes what stands at a sidecar's place only when it is a sidecar.
+void RemoveSidecarAt(const std::string& sidecar) {
+  if (IsAppleDoubleFile(sidecar)) unlink(sidecar.c_str());
+}
+
 SInt16 Register(OpenForkRecord record) {
   ForkTable& table = Table();
   while (table.forks.count(table.next) || table.next <= 0)
@@ -257,7 +284,9 @@ SInt16 Register(OpenForkRecord record) {
   }
   if (!ready) {
     close(fd);
-    return ioErr;
+    // A "._name" that is no AppleDouble file is the user's own file: the
+    // fork reads as empty, and is never written over it.
+    return record->canWrite ? OSErr(ioErr) : OSErr(noErr);
   }
   record->fd = fd;
   record->entryCount = entries.size();
@@ -296,7 +325,8 @@ std::string SidecarPath(const std::string& hostPath) {
 bool IsHiddenSidecar(const std::string& hostFolder, const std::string& name) {
   if (name.size() <= 2 || name.compare(0, 2, "._") != 0) return false;
   struct stat info;
-  return lstat(JoinHostPath(hostFolder, name.substr(2)).c_str(), &info) == 0;
+  return lstat(JoinHostPath(hostFolder, name.substr(2)).c_str(), &info) == 0 &&
+         IsAppleDoubleFile(JoinHostPath(hostFolder, name));
 }
 
 OSErr OpenFork(const std::string& hostPath, ForkKind kind, SInt8 permission, SInt16* refNum) {
@@ -480,6 +510,7 @@ OSErr WriteSidecarFinderInfo(const std::string& hostPath, const UInt8* bytes) {
   bool empty = std::all_of(bytes, bytes + kFinderInfoSize, [](UInt8 b) { return b == 0; });
   struct stat existing;
   if (empty && lstat(sidecar.c_str(), &existing) != 0 && errno == ENOENT) return noErr;
+  if (empty && !IsAppleDoubleFile(sidecar)) return noErr;  // the user's own "._name"
   int fd = open(sidecar.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return LastError();
   OSErr result = ioErr;
@@ -508,7 +539,7 @@ OSErr DeleteItem(const std::string& hostPath) {
   if (OSErr locked = RefuseIfLocked(hostPath); locked != noErr) return locked;
   if (S_ISDIR(info.st_mode)) return rmdir(hostPath.c_str()) == 0 ? OSErr(noErr) : LastError();
   if (unlink(hostPath.c_str()) != 0) return LastError();
-  unlink(SidecarPath(hostPath).c_str());
+  RemoveSidecarAt(SidecarPath(hostPath));
   return noErr;
 }
 
@@ -520,6 +551,7 @@ namespace {
 [[nodiscard]] OSErr MoveWithSidecar(const std::string& from, const std::string& to) {
   struct stat info;
   if (lstat(from.c_str(), &info) != 0) return LastError();
+  if (!S_ISDIR(info.st_mode) && SidecarPlaceTaken(SidecarPath(from), SidecarPath(to))) return dupFNErr;
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return LastError();
     // A file system without no-replace renames (or a folder moved into
@@ -530,9 +562,8 @@ namespace {
   }
   if (S_ISDIR(info.st_mode)) return noErr;
   std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
-  struct stat sidecar;
-  if (lstat(fromSidecar.c_str(), &sidecar) != 0) {
-    unlink(toSidecar.c_str());
+  if (!IsAppleDoubleFile(fromSidecar)) {
+    RemoveSidecarAt(toSidecar);
     return noErr;
   }
   if (rename(fromSidecar.c_str(), toSidecar.c_str()) == 0) return noErr;
@@ -541,16 +572,11 @@ namespace {
   return result;
 }
 
-[[nodiscard]] bool Exists(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0;
-}
-
 // After an exchange of a folder and a file (or link), the file's sidecar
 // follows it: from `from`'s sidecar name to `to`'s.
 void CarrySidecar(const std::string& from, const std::string& to) {
   const std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
-  if (fromSidecar.empty() || toSidecar.empty() || !Exists(fromSidecar)) return;
+  if (fromSidecar.empty() || toSidecar.empty() || !IsAppleDoubleFile(fromSidecar)) return;
   static_cast<void>(renameat2(AT_FDCWD, fromSidecar.c_str(), AT_FDCWD, toSidecar.c_str(), RENAME_NOREPLACE));
 }
 
@@ -567,12 +593,13 @@ OSErr PutInPlace(const std::string& newPath, const std::string& target, std::str
   if (OSErr locked = RefuseIfLocked(target); locked != noErr) return locked;
   if (!S_ISDIR(fresh.st_mode) && !S_ISDIR(earlier.st_mode)) {
     // A file over a file: rename replaces it in one step.
+    if (SidecarPlaceTaken(SidecarPath(newPath), SidecarPath(target))) return dupFNErr;
     if (rename(newPath.c_str(), target.c_str()) != 0) return LastError();
     const std::string freshSidecar = SidecarPath(newPath), targetSidecar = SidecarPath(target);
-    if (Exists(freshSidecar))
+    if (IsAppleDoubleFile(freshSidecar))
       static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
     else
-      unlink(targetSidecar.c_str());
+      RemoveSidecarAt(targetSidecar);
     return noErr;
   }
   if (renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
@@ -621,16 +648,22 @@ OSErr MoveItemToFolder(const std::string& hostPath, const std::string& hostFolde
 OSErr CopySidecar(const std::string& from, const std::string& to) {
   std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
   if (fromSidecar.empty() || toSidecar.empty()) return paramErr;
-  int source = open(fromSidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (source < 0) {
-    if (errno != ENOENT) return LastError();
-    if (unlink(toSidecar.c_str()) != 0 && errno != ENOENT) return LastError();
+  if (!IsAppleDoubleFile(fromSidecar)) {
+    RemoveSidecarAt(toSidecar);
     return noErr;
   }
+  int source = open(fromSidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (source < 0) return LastError();
   struct stat info;
   if (fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(source);
     return ioErr;
+  }
+  // The user's own file of the sidecar's name is never written over.
+  struct stat existing;
+  if (lstat(toSidecar.c_str(), &existing) == 0 && !IsAppleDoubleFile(toSidecar)) {
+    close(source);
+    return dupFNErr;
   }
   unlink(toSidecar.c_str());
   int target = open(toSidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,

@@ -29,7 +29,9 @@ enum class ForkKind { data, resource };
 // The sidecar path of a file ("" for the root or a folder path ending in '/').
 std::string SidecarPath(const std::string& hostPath);
 // True when `name` in `hostFolder` is the sidecar of an item that exists
-// there (such names are hidden from listings).
+// there (such names are hidden from listings). A "._name" is a sidecar only
+// when it is an AppleDouble file whose header holds together; any other
+// file of that name is the user's, listed, copied and kept as any file.
 [[nodiscard]] bool IsHiddenSidecar(const std::string& hostFolder, const std::string& name);
 
 // Opens a fork; fsCurPerm is read access. notAFileErr for a folder or any

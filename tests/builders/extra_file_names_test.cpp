@@ -344,3 +344,105 @@ TEST_F(ExtraFileNames, TheWindowsInstallersOwnFileNamesAreRefusedForItsSaverBefo
 }
 
 }  // namespace
+
+namespace {
+
+// An AppleDouble file of one resource-fork entry holding `fork`.
+std::string AppleDoubleOf(const std::string& fork) {
+  std::string file(26 + 12, '\0');
+  const auto put = [&file](size_t at, u32 word) {
+    for (int i = 0; i < 4; ++i) file[at + size_t(i)] = char(word >> (24 - 8 * i));
+  };
+  put(0, 0x00051607);
+  put(4, 0x00020000);
+  file[25] = 1;
+  put(26, 2);
+  put(30, u32(file.size()));
+  put(34, u32(fork.size()));
+  return file + fork;
+}
+
+}  // namespace
+
+// A file named "._name" is a resource-fork sidecar only when it is one: an
+// AppleDouble file that holds together, beside the file it belongs to. Any
+// other such file in an extra folder (plain text beside its namesake, a
+// damaged AppleDouble file, one beside nothing) is the user's own and goes
+// into every output under its own name with its own bytes.
+TEST_F(ExtraFileNames, AFileNamedLikeASidecarThatIsNoneGoesIntoEveryOutput) {
+  std::string damaged = AppleDoubleOf("fork");
+  damaged[0] = 'X';  // no AppleDouble magic number
+  std::string pastEnd = AppleDoubleOf("fork");
+  pastEnd[37] = char(0x7F);  // the entry reaches past the file
+  const std::map<std::string, std::string> own = {
+      {"._real.txt", "plain text beside real.txt\n"},
+      {"._notes", "my notes on notes"},
+      {"._damaged", damaged},
+      {"._past", pastEnd},
+      {"._alone", AppleDoubleOf("beside nothing")},
+  };
+  for (const Output& output : AllOutputs()) {
+    SetUp();
+    for (const char* name : {"real.txt", "notes", "damaged", "past", "forked"}) AddFile(std::string("Extra/") + name, name);
+    for (const auto& [name, bytes] : own) AddFile("Extra/" + name, bytes);
+    AddFile("Extra/._forked", AppleDoubleOf("a resource fork"));  // a sidecar that is one
+    // The Windows outputs hold files only: there the files are listed one by one.
+    const std::string prefix = output.windows ? "" : "Extra/";
+    if (output.windows) {
+      for (const char* name : {"real.txt", "notes", "damaged", "past", "forked"}) AddExtra(projectFolder + "Extra/" + name);
+      for (const auto& entry : own) AddExtra(projectFolder + "Extra/" + entry.first);
+    } else {
+      AddExtra(projectFolder + "Extra/");
+    }
+    const bool built = output.build(*this);
+    ASSERT_TRUE(built) << output.what << ": " << LastLog();
+    const Packed packed = output.packed(*this);
+    for (const char* name : {"real.txt", "notes", "damaged", "past", "forked"}) {
+      const auto file = packed.find(prefix + name);
+      EXPECT_TRUE(file != packed.end() && file->second == gbtest::ToBytes(name)) << output.what << ": " << name;
+    }
+    for (const auto& [name, bytes] : own) {
+      const auto file = packed.find(prefix + name);
+      EXPECT_TRUE(file != packed.end() && file->second == gbtest::ToBytes(bytes)) << output.what << ": " << name;
+    }
+    // The real sidecar is the fork of its file, never a file of its own in
+    // an archive for Windows.
+    if (output.windows) {
+      EXPECT_EQ(packed.count("._forked"), 0u) << output.what;
+    }
+    if (::testing::Test::HasFailure()) {
+      for (const auto& [name, bytes] : packed) ADD_FAILURE() << output.what << " holds " << name;
+      break;
+    }
+  }
+}
+
+// Every output is written from its files read in pieces: the heap a build
+// holds does not grow with the size of its files. A build of a 32 MiB extra
+// file holds at most a few MiB more than one of a small file, in every
+// output of both generations (the installers compress the file, the
+// Windows installer the Windows saver that holds it).
+TEST_F(ExtraFileNames, TheHeapOfABuildDoesNotGrowWithItsFiles) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const auto writeFile = [](const std::string& path, size_t length) {
+    std::string line = "a line of the user's large file, numbered ";
+    std::string bytes;
+    bytes.reserve(length);
+    for (u32 n = 0; bytes.size() < length; ++n) bytes += line + std::to_string(n * 2654435761u) + "\n";
+    bytes.resize(length);
+    return savertest::PutFile(path, bytes);
+  };
+  for (const Output& output : AllOutputs()) {
+    u64 peaks[2] = {0, 0};
+    int run = 0;
+    for (const size_t length : {size_t(64) << 10, size_t(32) << 20}) {
+      SetUp();
+      ASSERT_TRUE(writeFile(projectFolder + "large.bin", length));
+      AddExtra(projectFolder + "large.bin");
+      gbtest::HeapPeak peak;
+      ASSERT_TRUE(output.build(*this)) << output.what << ": " << LastLog();
+      peaks[run++] = peak.GetPeak();
+    }
+    EXPECT_LE(peaks[1], peaks[0] + (u64(4) << 20)) << output.what << ": " << peaks[0] << " then " << peaks[1];
+  }
+}

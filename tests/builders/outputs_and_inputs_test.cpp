@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "builders/saver_data_list.h"
 #include "builders/saver_project.h"
 #include "foundation/string_buffer.h"
+#include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
@@ -270,3 +272,55 @@ TEST_F(OutputsAndInputs, TheFirstGenerationProjectRefusesAnOutputInThePlaceOfAnI
 }
 
 }  // namespace
+
+// The build's work folder (TMPDIR) inside an extra folder would be packed
+// into the outputs with the folder: every kind of project refuses it before
+// anything is made, naming the work folder and the extra folder.
+TEST_F(OutputsAndInputs, AWorkFolderInsideAnExtraFolderIsRefusedBeforeAnythingIsMade) {
+  const std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+  struct Restore {
+    std::string tmp;
+    ~Restore() {
+      setenv("TMPDIR", tmp.c_str(), 1);
+      plat::ReloadRoots();
+    }
+  } restore{saved};
+  const struct {
+    std::string work;
+    std::string input;  // "" when accepted
+  } cases[] = {
+      {project + "Media/work", project + "Media/"},
+      {project + "Media", project + "Media/"},
+      {project + "Media/deeper/still", project + "Media/"},
+      // Found where it lies, whatever path leads there.
+      {elsewhere + "to-project/Media/work", project + "Media/"},
+      {elsewhere + "work", ""},
+      {project + "work", ""},  // beside the extra folder, not in it
+  };
+  const Tree before = gbtest::TreeContents(project);
+  for (const auto& c : cases) {
+    setenv("TMPDIR", c.work.c_str(), 1);
+    plat::ReloadRoots();
+    CSaverDataList list;
+    ASSERT_NO_FATAL_FAILURE(MakeSaverList(list));
+    list.SetOutputFolder(CPathName(elsewhere));
+    CSaverProject saver;
+    saver.SetName("S");
+    ASSERT_TRUE(saver.SetMovie(CPathName(project + "m.swf")));
+    saver.AddMoreFile(CPathName(project + "Media/"));
+    saver.SetOutputFolder(CPathName(elsewhere));
+    for (int kind = 0; kind < 2; ++kind) {
+      CStringBuffer message;
+      std::string host;
+      const bool accepted =
+          kind == 0 ? list.ValidateOutputNames(&message, &host) : saver.ValidateOutputNames(&message, &host);
+      EXPECT_EQ(accepted, c.input.empty()) << c.work << " " << kind << ": " << message.GetText();
+      if (c.input.empty()) continue;
+      EXPECT_EQ(std::string(message.GetText())
+                    .find("The work folder \"" + c.work + "\" lies inside \"" + c.input + "\", which the build reads"),
+                0u)
+          << kind << ": " << message.GetText();
+    }
+    EXPECT_EQ(gbtest::TreeContents(project), before) << c.work;
+  }
+}

@@ -378,6 +378,26 @@ TEST_F(ProjectorBuild, PicturesOfFewBytesAndManyPixelsShapeWindowsWithinWhatThei
   if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
 }
 
+// Both projectors are written from their files read in pieces: a 32 MiB
+// extra file costs the build's heap no more than a small one.
+TEST_F(ProjectorBuild, TheHeapOfABuildDoesNotGrowWithItsFiles) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  u64 peaks[2] = {0, 0};
+  int run = 0;
+  for (const size_t length : {size_t(64) << 10, size_t(32) << 20}) {
+    Put(projectFolder + "large.bin", std::string(length, 'p'));
+    ReadProject("output_macuniversal=\"true\" output_win=\"true\"", "",
+                "<more_files>\n<path src=\"" + projectFolder + "large.bin\" />\n</more_files>\n");
+    list.SetOverwriteMacUniversal(true);
+    list.SetOverwriteWin(true);
+    gbtest::HeapPeak peak;
+    ASSERT_TRUE(Build()) << LastText();
+    peaks[run++] = peak.GetPeak();
+  }
+  EXPECT_LE(peaks[1], peaks[0] + (u64(4) << 20)) << peaks[0] << " then " << peaks[1];
+  EXPECT_EQ(gbtest::ReadFile(Resources("Reef.app") + "large.bin").size(), size_t(32) << 20);
+}
+
 TEST_F(ProjectorBuild, ExistingOutputsAreKeptUnlessReplacingIsAsked) {
   ReadProject("output_macuniversal=\"true\" output_win=\"true\"");
   Put(outputFolder + "Reef.app/old", "old");
@@ -598,6 +618,30 @@ TEST(AppendFileWithSizeAndType, AppendsTheBytesTheirCountAndTheType) {
   EXPECT_EQ(appended, 0u);
   ASSERT_EQ(std::fclose(file), 0);
   EXPECT_EQ(gbtest::ReadFile(stream), expected);
+}
+
+// The file goes into the record read in pieces: appending a 24 MiB file
+// holds a piece of it at a time, never the whole.
+TEST(AppendFileWithSizeAndType, ALargeFileIsAppendedInPieces) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const std::string folder = gbtest::MakeTempFolder("append-pieces");
+  ASSERT_TRUE(gbtest::WriteFile(folder + "large.bin", std::string(size_t(24) << 20, 'L')));
+  std::FILE* file = std::fopen((folder + "stream").c_str(), "ab");
+  ASSERT_NE(file, nullptr);
+  u32 appended = 0;
+  u64 held = 0;
+  {
+    gbtest::HeapPeak peak;
+    appended = CProjectorBuilder::AppendFileWithSizeAndType(CPathName(folder + "large.bin"), file, 5);
+    held = peak.GetPeak();
+  }
+  ASSERT_EQ(std::fclose(file), 0);
+  EXPECT_EQ(appended, (24u << 20) + 8);
+  EXPECT_LT(held, u64(4) << 20);  // a piece of a few MiB at most
+  const gbtest::Bytes written = gbtest::ReadFile(folder + "stream");
+  ASSERT_EQ(written.size(), (size_t(24) << 20) + 8);
+  EXPECT_EQ(WordAt(written, written.size() - 8), 24u << 20);
+  EXPECT_EQ(WordAt(written, written.size() - 4), 5u);
 }
 
 // The record goes at the end of the file wherever the stream stands, and

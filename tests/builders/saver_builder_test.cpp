@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -116,12 +119,123 @@ class SaverBuildStatus : public SaverBuild {
 TEST_F(SaverBuildStatus, TheStatusTextFollowsTheBuildAndKeepsItsOutcome) {
   ASSERT_TRUE(Build(&status)) << LastStatus();
   EXPECT_EQ(Shown(), LastStatus());
-  EXPECT_EQ(builder.GetStatusLog().size(), 3u);  // the two outputs, then done
+  // The two outputs, the Windows saver's bytes packed, then done.
+  const std::vector<std::string>& log = builder.GetStatusLog();
+  ASSERT_EQ(log.size(), 5u);
+  EXPECT_EQ(log[0].rfind("Building the Mac screen saver", 0), 0u) << log[0];
+  EXPECT_EQ(log[1].rfind("Building the Windows screen saver", 0), 0u) << log[1];
+  EXPECT_EQ(log[2].rfind("Building the Windows screen saver \"Aquarium.scr\": 0 of ", 0), 0u) << log[2];
+  EXPECT_EQ(log[3].rfind("Building the Windows screen saver \"Aquarium.scr\": ", 0), 0u) << log[3];
+  EXPECT_EQ(log[4], "The outputs are built.");
   EXPECT_GT(status.GetControlRef()->drawCount, 0);
 
   unlink(moviePath.c_str());
   EXPECT_FALSE(Build(&status));
   EXPECT_NE(Shown().find(moviePath), std::string::npos) << Shown();
+}
+
+// The status names the output being made: each screen saver is announced
+// once, and an installer's own screen saver and its compressing name the
+// installer, with the bytes compressed of the bytes to compress. A project
+// with sub-items is told, once, that the Windows screen saver carries the
+// main movie only, whenever a Windows output is made.
+TEST_F(SaverBuild, TheStatusNamesTheOutputBeingMadeAndCountsTheInstallersBytes) {
+  AddExtra(AddFile("large.bin", std::string(size_t(3) << 20, 'x')));
+  list.SetMacUniversalInstallerFileName("Install_Aquarium.app");
+  list.SetWinInstallerFileName("Install_Aquarium.exe");
+  const std::string mainOnly = "The Windows screen saver carries the main movie only";
+  const struct {
+    bool subItems, mac, win, macInstaller, winInstaller;
+  } cases[] = {
+      {true, true, true, true, true},    {true, true, false, true, false}, {true, false, false, false, true},
+      {true, false, true, false, false}, {false, true, true, true, true},
+  };
+  for (const auto& c : cases) {
+    const std::string trace = std::to_string(c.subItems) + std::to_string(c.mac) + std::to_string(c.win) +
+                              std::to_string(c.macInstaller) + std::to_string(c.winInstaller);
+    list.GetRootItem()->DeleteSubItems();
+    if (c.subItems) {
+      CSwfItem* sub = list.GetRootItem()->AddSubItem();
+      ASSERT_NE(sub, nullptr);
+      ASSERT_TRUE(sub->SetSwfFile(CPathName(modeltest::WriteMovie(projectFolder + "sub.swf"))));
+    }
+    SelectOutputs(c.mac, c.win);
+    list.SetOutputMacUniversalInstaller(c.macInstaller);
+    list.SetOutputWinInstaller(c.winInstaller);
+    list.SetOverwriteMacUniversalInstaller(true);
+    list.SetOverwriteWinInstaller(true);
+    ASSERT_TRUE(Build()) << trace << ": " << LastStatus();
+    const std::vector<std::string>& log = builder.GetStatusLog();
+    const auto count = [&log](const std::string& text) {
+      return std::count_if(log.begin(), log.end(),
+                           [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+    };
+    EXPECT_EQ(count("Building the Mac screen saver \"Aquarium.saver\"..."), c.mac ? 1 : 0) << trace;
+    EXPECT_EQ(count("Building the Windows screen saver \"Aquarium.scr\"..."), c.win ? 1 : 0) << trace;
+    const bool windows = c.win || c.winInstaller;
+    // Said once as the Windows saver is made, and kept to the end.
+    EXPECT_EQ(count(mainOnly), c.subItems && windows ? 2 : 0) << trace;
+    EXPECT_EQ(LastStatus().find(mainOnly) != std::string::npos, c.subItems && windows) << trace << ": " << LastStatus();
+
+    // The bytes done of the bytes to do count up from none to all, in
+    // steps of a twentieth at most.
+    const auto checkCounts = [&log](const std::string& lead, const std::string& what) {
+      std::vector<std::pair<u64, u64>> counts;
+      for (const std::string& line : log) {
+        if (line.rfind(lead, 0) != 0) continue;
+        unsigned long long done = 0, total = 0;
+        ASSERT_EQ(std::sscanf(line.c_str() + lead.size(), "%llu of %llu bytes", &done, &total), 2) << line;
+        counts.emplace_back(done, total);
+      }
+      ASSERT_GE(counts.size(), 2u) << what;
+      EXPECT_EQ(counts.front().first, 0u) << what;
+      EXPECT_EQ(counts.back().first, counts.back().second) << what;
+      EXPECT_GT(counts.back().second, u64(3) << 20) << what;
+      EXPECT_LE(counts.size(), 22u) << what;
+      for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GE(counts[i].first, counts[i - 1].first) << what;
+        EXPECT_EQ(counts[i].second, counts[0].second) << what;
+      }
+    };
+    if (c.win) checkCounts("Building the Windows screen saver \"Aquarium.scr\": ", trace + " Windows saver");
+    if (c.winInstaller)
+      checkCounts("Building the installer \"Install_Aquarium.exe\": making its screen saver, ", trace + " its saver");
+
+    // From an installer's start to the next output every text names it; its
+    // compressing counts up from none to all of its saver's bytes.
+    for (const auto& installer : {std::pair{c.macInstaller, std::string("Install_Aquarium.app")},
+                                  std::pair{c.winInstaller, std::string("Install_Aquarium.exe")}}) {
+      const bool on = installer.first;
+      const std::string& name = installer.second;
+      const auto start = std::find_if(log.begin(), log.end(), [&name](const std::string& line) {
+        return line.rfind("Building the ", 0) == 0 && line.find("installer \"" + name + "\"...") != std::string::npos;
+      });
+      ASSERT_EQ(start != log.end(), on) << trace << " " << name;
+      if (!on) continue;
+      std::vector<std::pair<u64, u64>> counts;
+      for (auto line = start + 1; line != log.end() && line->rfind("Building the M", 0) != 0 &&
+                              line->rfind("Building the W", 0) != 0 && *line != "The outputs are built." &&
+                              line + 1 != log.end();
+           ++line) {
+        if (line->find(mainOnly) != std::string::npos) continue;  // a note on the installer's saver
+        EXPECT_NE(line->find("\"" + name + "\""), std::string::npos) << trace << ": " << *line;
+        const std::string lead = "Building the installer \"" + name + "\": compressing, ";
+        if (line->rfind(lead, 0) != 0) continue;
+        unsigned long long done = 0, total = 0;
+        ASSERT_EQ(std::sscanf(line->c_str() + lead.size(), "%llu of %llu bytes", &done, &total), 2) << *line;
+        counts.emplace_back(done, total);
+      }
+      ASSERT_GE(counts.size(), 2u) << trace << " " << name;
+      EXPECT_EQ(counts.front().first, 0u) << name;
+      EXPECT_EQ(counts.back().first, counts.back().second) << name;
+      EXPECT_GT(counts.back().second, u64(3) << 20) << name;
+      EXPECT_LE(counts.size(), 22u) << name;  // in steps of a twentieth
+      for (size_t i = 1; i < counts.size(); ++i) {
+        EXPECT_GE(counts[i].first, counts[i - 1].first) << name;
+        EXPECT_EQ(counts[i].second, counts[0].second) << name;
+      }
+    }
+  }
 }
 
 // The application's own templates, as the bundle carries them.

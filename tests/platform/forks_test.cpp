@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,8 @@ TEST(Forks, CorruptSidecarsFailCleanly) {
   PutLong(version, 4, 0x00030000);
   std::vector<std::vector<UInt8>> cases = {
       {}, {0x00, 0x05, 0x16}, badMagic, pastEnd, manyEntries, version};
+  // A "._f" that is no AppleDouble file is no sidecar: the fork reads as
+  // empty, and writing it never writes over that file.
   for (const auto& sidecar : cases) {
     ASSERT_TRUE(gbtest::WriteFile(folder + "._f", sidecar));
     for (SInt8 permission : {fsRdPerm, fsRdWrPerm}) {
@@ -260,11 +263,22 @@ TEST(Forks, CorruptSidecarsFailCleanly) {
       OSErr result = plat::OpenFork(file, plat::ForkKind::resource, permission, &ref);
       if (sidecar.empty() && permission == fsRdWrPerm) {
         EXPECT_EQ(result, noErr);  // an empty sidecar is made anew
+      } else if (permission == fsRdPerm) {
+        EXPECT_EQ(result, noErr) << sidecar.size();
       } else {
         EXPECT_EQ(result, ioErr) << sidecar.size();
       }
+      if (result == noErr && permission == fsRdPerm) {
+        UInt8 byte = 0;
+        UInt64 actual = 9;
+        EXPECT_EQ(plat::ReadFork(ref, 1, &byte, &actual), eofErr) << sidecar.size();
+        EXPECT_EQ(actual, 0u);
+      }
       if (result == noErr) {
         EXPECT_EQ(plat::CloseFork(ref), noErr);
+      }
+      if (!sidecar.empty()) {
+        EXPECT_EQ(gbtest::ReadFile(folder + "._f"), sidecar) << sidecar.size();
       }
     }
     EXPECT_EQ(plat::ResourceForkSize(file), 0u);
@@ -315,6 +329,71 @@ TEST(Forks, SidecarTravelsWithItsFileAndHidesFromListings) {
   EXPECT_EQ(ReadWholeFork(folder + "stale", plat::ForkKind::resource), "");
   ASSERT_EQ(plat::CopySidecar(folder + "stale", folder + "copy"), noErr);
   EXPECT_EQ(plat::ResourceForkSize(folder + "copy"), 0u);
+}
+
+std::vector<UInt8> Text(const std::string& text) { return std::vector<UInt8>(text.begin(), text.end()); }
+
+// A "._name" is a sidecar only when it is an AppleDouble file that holds
+// together: any other file of that name beside "name" is the user's own. It
+// is listed, it is no fork of its namesake, and the item operations on the
+// namesake never carry, replace or delete it.
+TEST(Forks, AFileNamedLikeASidecarThatIsNoneIsTheUsersOwn) {
+  std::vector<UInt8> damaged = AppleDouble({{2, "fork"}});
+  damaged[1] = 0x07;  // magic number off by one
+  std::vector<UInt8> pastEnd = AppleDouble({{2, "fork"}});
+  PutLong(pastEnd, 34, 0x1000);  // the entry reaches past the file
+  const std::vector<std::pair<std::string, std::vector<UInt8>>> cases = {
+      {"real.txt", Text("plain text beside real.txt")},
+      {"notes", Text("my notes")},
+      {"damaged", damaged},
+      {"past", pastEnd},
+  };
+  int run = 0;
+  for (const auto& [name, bytes] : cases) {
+    const std::string folder = gbtest::MakeTempFolder("own-" + std::to_string(++run));
+    const std::string other = gbtest::MakeTempFolder("own-" + std::to_string(run) + "/other");
+    std::string own = folder;
+    own += "._";
+    own += name;
+    ASSERT_TRUE(gbtest::WriteFile(folder + name, "data"));
+    ASSERT_TRUE(gbtest::WriteFile(own, bytes));
+    // A file with a real sidecar, for the moves onto the name.
+    ASSERT_TRUE(gbtest::WriteFile(folder + "forked", "f"));
+    ASSERT_EQ(WriteWholeFork(folder + "forked", plat::ForkKind::resource, "rsrc"), noErr);
+
+    plat::FolderListing listing;
+    std::vector<std::string> names;
+    std::string listed;
+    ASSERT_EQ(listing.Open(folder), noErr);
+    while (listing.Next(&listed) == noErr) names.push_back(listed);
+    std::vector<std::string> expected = {"._" + name, "forked", name, "other"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected) << name;
+    EXPECT_EQ(plat::ResourceForkSize(folder + name), 0u) << name;
+    EXPECT_EQ(ReadWholeFork(folder + name, plat::ForkKind::resource), "") << name;
+    EXPECT_NE(WriteWholeFork(folder + name, plat::ForkKind::resource, "over"), noErr) << name;
+
+    // Renamed, moved, copied over or deleted, the namesake leaves it alone;
+    // a real sidecar never lands on it.
+    ASSERT_EQ(plat::RenameItem(folder + name, "renamed"), noErr) << name;
+    EXPECT_FALSE(gbtest::FileExists(folder + "._renamed")) << name;
+    ASSERT_EQ(plat::MoveItemToFolder(folder + "renamed", other), noErr) << name;
+    ASSERT_EQ(plat::RenameItem(other + "renamed", name), noErr) << name;
+    ASSERT_EQ(plat::MoveItemToFolder(other + name, folder), noErr) << name;
+    EXPECT_EQ(plat::RenameItem(folder + "forked", name), dupFNErr) << name;
+    EXPECT_EQ(plat::CopySidecar(folder + "forked", folder + name), dupFNErr) << name;
+    std::string earlier;
+    EXPECT_EQ(plat::PutInPlace(folder + "forked", folder + name, &earlier), dupFNErr) << name;
+    EXPECT_EQ(ReadWholeFork(folder + "forked", plat::ForkKind::resource), "rsrc") << name;
+    ASSERT_EQ(plat::DeleteItem(folder + name), noErr) << name;
+    EXPECT_EQ(gbtest::ReadFile(own), bytes) << name;
+    // With its namesake gone it is still the user's file, and a file that
+    // takes the name without a fork does not take it away.
+    ASSERT_EQ(plat::RenameItem(folder + "forked", "plain"), noErr);
+    ASSERT_TRUE(gbtest::WriteFile(other + "fresh", "fresh"));
+    ASSERT_EQ(plat::PutInPlace(other + "fresh", folder + name, &earlier), noErr) << name;
+    EXPECT_EQ(gbtest::ReadFile(own), bytes) << name;
+  }
 }
 
 TEST(Forks, ItemOperationsReportWhatStopsThem) {

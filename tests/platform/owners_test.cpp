@@ -220,7 +220,11 @@ TEST(Owners, PutInPlaceLeavesTheEarlierItemOrTheNewOneUnderTheName) {
   EXPECT_TRUE(Exists(folder + "new2/Contents"));
   // A file over a file, its sidecar with it; the earlier file is gone.
   ASSERT_TRUE(gbtest::WriteFile(folder + "S.scr", "earlier"));
-  ASSERT_TRUE(gbtest::WriteFile(folder + "._S.scr", "earlier fork"));
+  SInt16 fork = 0;
+  ASSERT_EQ(plat::OpenFork(folder + "S.scr", plat::ForkKind::resource, fsWrPerm, &fork), noErr);
+  ASSERT_EQ(plat::WriteFork(fork, 12, "earlier fork", nullptr), noErr);
+  ASSERT_EQ(plat::CloseFork(fork), noErr);
+  ASSERT_TRUE(Exists(folder + "._S.scr"));
   ASSERT_TRUE(gbtest::WriteFile(folder + "new3", "new"));
   ASSERT_EQ(plat::PutInPlace(folder + "new3", folder + "S.scr", &earlier), noErr);
   EXPECT_TRUE(earlier.empty());
