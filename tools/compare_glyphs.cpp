@@ -24,6 +24,7 @@
 #include "swf/swf_font_tags.h"
 #include "swf/swf_reader.h"
 #include "tests/swf/swf_glyph_raster.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -41,9 +42,16 @@ const CSwfShape* GlyphOf(const CSwfDefineFont2& font, char c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_compare_glyphs <output folder> [<characters> [<family> [<pixels per em>]]]";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc < 2 || argc > 5) {
-    std::fprintf(stderr, "usage: %s <output folder> [<characters> [<family> [<pixels per em>]]]\n", argv[0]);
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::string folder = argv[1];
