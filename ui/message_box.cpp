@@ -323,7 +323,7 @@ UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNu
   const std::string shown = FormatArguments(256, format.c_str(), text.c_str());
   // The host form holds up to three bytes for each Mac Roman one; a cut
   // character at its end goes.
-  std::string host = FormatArguments(3 * 256, plat::MacRomanToUtf8(format).c_str(), hostText.c_str());
+  std::string host = FormatArguments(size_t(3) * 256, plat::MacRomanToUtf8(format).c_str(), hostText.c_str());
   size_t start = host.size();
   while (start > 0 && (UInt8(host[start - 1]) & 0xC0) == 0x80) --start;
   if (start > 0 && UInt8(host[start - 1]) >= 0xC0) {
