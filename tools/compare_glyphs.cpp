@@ -11,8 +11,12 @@
 // filled by FreeType's outline rasteriser, and their difference (red where
 // only FreeType has ink, green where only the movie's glyph has). One line a
 // character reports the largest and the mean difference of a pixel.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -56,6 +60,11 @@ int main(int argumentCount, char** arguments) {
   }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
+  // The folder is made when it is not there (its parent must be).
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", argv[0], folder.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::string characters;
   if (!plat::Utf8ToMacRoman(argc > 2 ? argv[2] : "Glimmerbox&@", characters) || characters.empty()) {
     std::fprintf(stderr, "%s: the characters must be Mac Roman ones\n", argv[0]);
