@@ -229,7 +229,7 @@ void ManyAttributes(benchmark::State& state) {
     for (size_t i = 0; i < count; ++i) text += " attribute" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     return text + "/>";
   };
-  const std::string small = element(32000), large = element(4 * 32000);
+  const std::string small = element(32000), large = element(size_t(4) * 32000);
   Scaling(
       state, [&] { benchmark::DoNotOptimize(plat::ParseXmlTree(small)); },
       [&] { benchmark::DoNotOptimize(plat::ParseXmlTree(large)); });

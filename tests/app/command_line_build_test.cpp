@@ -286,9 +286,12 @@ TEST(CommandLineBuild, TheMessageNamesFilesAsTheUserNamedThem) {
     SCOPED_TRACE(c.what);
     const std::string demo = apptest::CopyDemo(std::string("alert-names-") + c.what);
     const std::string root = gbtest::MakeTempFolder(std::string("alert-names-home-") + c.what);
-    ASSERT_TRUE(gbtest::WriteFile(demo + japanese + ".swf", gbtest::ReadFile(demo + "Demo.swf")));
+    std::string movie = demo, extra = demo;
+    movie += japanese + ".swf";
+    extra += "extra/" + japanese + ".txt";
+    ASSERT_TRUE(gbtest::WriteFile(movie, gbtest::ReadFile(demo + "Demo.swf")));
     gbtest::MakeTempFolder(demo.substr(gbtest::TestRoot().size()) + "extra");
-    ASSERT_TRUE(gbtest::WriteFile(demo + "extra/" + japanese + ".txt", "notes"));
+    ASSERT_TRUE(gbtest::WriteFile(extra, "notes"));
     ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", Changed(gbtest::ReadTextFile(demo + "Demo.gmx"), c.changes)));
     const apptest::ProgramRun run = apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
