@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_version.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -52,13 +53,24 @@ TEST(CommandLineScript, AScriptPlaysTheUserInEveryWindow) {
   EXPECT_NE(run.err.find("Build\nAll the selected outputs were built."), std::string::npos) << run.err;
 
   // Without a file the script answers the project selector: Cancel there
-  // leaves an empty project, which the script may then build (and is told
-  // that it has no movie).
+  // leaves an empty project. The preferences dialog (modal) is played as
+  // well: "Replace existing outputs without asking" is turned on and kept.
+  // A build of the empty project is told that it has no movie.
   const std::string empty = gbtest::MakeTempFolder("script-user-empty");
-  const apptest::ProgramRun selector = RunScript("answer cancel\ncommand mExs\n", {}, empty);
+  const apptest::ProgramRun selector = RunScript(
+      "answer cancel\n"
+      "command pref\n"
+      "hit cOvr 2003 in IDD_PREFS\n"
+      "hit 'ok  ' in IDD_PREFS\n"
+      "command mExs\n",
+      {}, empty);
   EXPECT_EQ(selector.status, 0) << selector.err;
   EXPECT_NE(selector.err.find("Choose the movie on the Settings page first."), std::string::npos) << selector.err;
   EXPECT_EQ(selector.err.find("driver:"), std::string::npos) << selector.err;
+  const std::string preferences = gbtest::ReadTextFile(empty + "config/" + std::string(kAppPreferencesDomain) + ".plist");
+  const size_t always = preferences.find("<key>always_overwrite</key>");
+  ASSERT_NE(always, std::string::npos) << preferences;
+  EXPECT_EQ(preferences.find("<true/>", always), preferences.find('<', always + 27)) << preferences;
 }
 
 // A line the driver cannot read refuses the script before anything runs,
