@@ -35,13 +35,16 @@ apptest::ProgramRun RunScript(const std::string& steps, const std::vector<std::s
   return apptest::RunProgram(arguments, root);
 }
 
-// A person clicks, types and chooses in the windows: the Output page's
-// installers turned off, the saver renamed on the Properties page, Build
+// A person clicks, types and chooses in the windows: the saver renamed on
+// the Properties page, the Output page's installers turned off, Build
 // chosen; the outputs are those the script made of the project.
 TEST(CommandLineScript, AScriptPlaysTheUserInEveryWindow) {
   const std::string demo = apptest::CopyDemo("script-user");
   const std::string root = gbtest::MakeTempFolder("script-user-home");
   const apptest::ProgramRun run = RunScript(
+      "# the saver's name, and so its outputs'\n"
+      "command mPrp\n"
+      "type eNam 1001 \"Nightfall\"\n"
       "# the savers alone\n"
       "command mOut\n"
       "hit cMin 1003\n"
@@ -49,7 +52,7 @@ TEST(CommandLineScript, AScriptPlaysTheUserInEveryWindow) {
       "command mExs\n",
       {demo + "Demo.gmx"}, root);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Names(demo + "output/"), (std::vector<std::string>{"Demo.saver", "Demo.scr"})) << run.err;
+  EXPECT_EQ(Names(demo + "output/"), (std::vector<std::string>{"Nightfall.saver", "Nightfall.scr"})) << run.err;
   EXPECT_NE(run.err.find("Build\nAll the selected outputs were built."), std::string::npos) << run.err;
 
   // Without a file the script answers the project selector: Cancel there
