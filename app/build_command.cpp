@@ -21,6 +21,8 @@ enum {
   kBuildDoneText = 3002,
   kBuildTitle = 3003,
   kNoOutputText = 3004,
+  kNothingBuiltText = 3150,
+  kSomeKeptText = 3151,
 };
 
 // The outputs this application builds, in build order.
@@ -28,21 +30,26 @@ struct Output {
   bool (*selected)(const CSaverDataList& list);
   bool (*path)(const CSaverDataList& list, CPathName& path);
   void (*setOverwrite)(CSaverDataList& list, bool overwrite);
+  bool (*overwrite)(const CSaverDataList& list);
 };
 
 const Output kOutputs[] = {
     {[](const CSaverDataList& l) { return l.GetOutputMacUniversal(); },
      [](const CSaverDataList& l, CPathName& p) { return l.GetMacUniversalOutputPath(p); },
-     [](CSaverDataList& l, bool o) { l.SetOverwriteMacUniversal(o); }},
+     [](CSaverDataList& l, bool o) { l.SetOverwriteMacUniversal(o); },
+     [](const CSaverDataList& l) { return l.GetOverwriteMacUniversal(); }},
     {[](const CSaverDataList& l) { return l.GetOutputMacUniversalInstaller(); },
      [](const CSaverDataList& l, CPathName& p) { return l.GetMacUniversalInstallerOutputPath(p); },
-     [](CSaverDataList& l, bool o) { l.SetOverwriteMacUniversalInstaller(o); }},
+     [](CSaverDataList& l, bool o) { l.SetOverwriteMacUniversalInstaller(o); },
+     [](const CSaverDataList& l) { return l.GetOverwriteMacUniversalInstaller(); }},
     {[](const CSaverDataList& l) { return l.GetOutputWin(); },
      [](const CSaverDataList& l, CPathName& p) { return l.GetWinOutputPath(p); },
-     [](CSaverDataList& l, bool o) { l.SetOverwriteWin(o); }},
+     [](CSaverDataList& l, bool o) { l.SetOverwriteWin(o); },
+     [](const CSaverDataList& l) { return l.GetOverwriteWin(); }},
     {[](const CSaverDataList& l) { return l.GetOutputWinInstaller(); },
      [](const CSaverDataList& l, CPathName& p) { return l.GetWinInstallerOutputPath(p); },
-     [](CSaverDataList& l, bool o) { l.SetOverwriteWinInstaller(o); }},
+     [](CSaverDataList& l, bool o) { l.SetOverwriteWinInstaller(o); },
+     [](const CSaverDataList& l) { return l.GetOverwriteWinInstaller(); }},
 };
 
 const char* AnswerName(SInt32 answer) {
@@ -80,7 +87,7 @@ bool CMainWindow::PrepareBuild() {
   std::string hostRefusal;
   if (!list.ValidateOutputNames(&refusal, &hostRefusal)) {
     static_cast<void>(status_.SetText(refusal.GetText(), hostRefusal, true));
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, kBuildFailedText, refusal.GetText());
+    ShowStopBoxByIdNaming(GetWindowRef(), kErrorTitle, kBuildFailedText, refusal.GetText(), hostRefusal);
     static_cast<void>(status_.Clear(true));
     return false;
   }
@@ -92,7 +99,7 @@ bool CMainWindow::PrepareBuild() {
   list.SetOverwriteMacUniversalInstaller(true);
   list.SetOverwriteWinInstaller(true);
 
-  const bool askFirst = !AppPreferences().alwaysOverwrite;
+  const bool askFirst = !AppPreferences().alwaysOverwrite && !ReplacingOutputs();
   SInt32 last = 0;
   for (const Output& output : kOutputs) {
     CPathName path(nullptr);
@@ -114,20 +121,33 @@ bool CMainWindow::PrepareBuild() {
 
 bool CMainWindow::Build() {
   if (!PrepareBuild()) return false;
+  // The selected outputs that are there and were kept as they are.
+  int selected = 0, kept = 0;
+  for (const Output& output : kOutputs) {
+    if (!output.selected(*list_)) continue;
+    ++selected;
+    CPathName path(nullptr);
+    if (output.path(*list_, path) && path.Exists() && !output.overwrite(*list_)) ++kept;
+  }
+  // Every one kept: there is nothing to build, and the user is told so.
+  if (kept == selected) {
+    ShowNoteBoxById(GetWindowRef(), kBuildTitle, kNothingBuiltText);
+    return true;
+  }
   CWaitCursor wait;
-  std::string reason;
-  const bool built = RunBuilder(&reason);
+  std::string reason, hostReason;
+  const bool built = RunBuilder(&reason, &hostReason);
   if (built)
-    ShowNoteBoxById(GetWindowRef(), kBuildTitle, kBuildDoneText);
+    ShowNoteBoxById(GetWindowRef(), kBuildTitle, kept > 0 ? kSomeKeptText : kBuildDoneText);
   else
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, kBuildFailedText, reason.c_str());
+    ShowStopBoxByIdNaming(GetWindowRef(), kErrorTitle, kBuildFailedText, reason, hostReason);
   // A status text that cannot be cleared keeps the build's last word, which
   // the message has said already.
   static_cast<void>(status_.Clear(true));
   return built;
 }
 
-bool CMainWindow::RunBuilder(std::string* reason) {
+bool CMainWindow::RunBuilder(std::string* reason, std::string* hostReason) {
   // The templates ship in the bundle's resources.
   // Without the folder every template is missing, and the build says so.
   CPathName templates(nullptr);
@@ -139,5 +159,6 @@ bool CMainWindow::RunBuilder(std::string* reason) {
   const bool built = builder.Build(list_.get(), &status_);
   // The status line is cleared after the build: the message keeps its last text.
   if (!built && !builder.GetStatusLog().empty()) *reason = builder.GetStatusLog().back();
+  if (!built && !builder.GetHostStatusLog().empty()) *hostReason = builder.GetHostStatusLog().back();
   return built;
 }

@@ -135,8 +135,9 @@ class CMainWindow : public CDialogWindow {
   bool ShowAbout();
   bool RunPreferences();
   [[nodiscard]] bool SaveWithDialog(const char* defaultName);
-  // The builder over the list; false with the builder's last word in *reason.
-  [[nodiscard]] bool RunBuilder(std::string* reason);
+  // The builder over the list; false with the builder's last word in *reason
+  // (Mac Roman) and *hostReason (as the terminal shows it).
+  [[nodiscard]] bool RunBuilder(std::string* reason, std::string* hostReason);
   CTabPage* Page(int index);
 
   CToolBar toolBar_;

@@ -17,6 +17,12 @@ struct CCommandOutcome {
 void SetHeadless(bool headless);
 [[nodiscard]] bool IsHeadless();
 
+// The command line's own Build (--build) replaces the outputs that are
+// there without asking, as the build tools do; a Build that a user or a
+// driver's script chooses asks as ever.
+void SetReplacingOutputs(bool replacing);
+[[nodiscard]] bool ReplacingOutputs();
+
 void NoteCommandOutcome(UInt32 command, bool succeeded);
 const std::vector<CCommandOutcome>& CommandOutcomes();
 

@@ -10,10 +10,16 @@
 // read ("read_ms"), the best baseline ("expat_ms") and their ratio
 // ("x_expat", lower is better). "Document" rows read the file through
 // CXmlDocument, against reading the file and the same expat tree.
+//
+// Three rows measure how the time grows with the input, each with four
+// times the input against the input ("x_time_for_x4", near 4 when the time
+// grows in proportion): an element of many attributes, documents of many
+// path elements, and a text of many references that end nowhere.
 #include <benchmark/benchmark.h>
 #include <expat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -194,8 +200,79 @@ void TextTree(benchmark::State& state) { Compare(state, TheText(), false); }
 void ProjectDocument(benchmark::State& state) { Compare(state, TheProject(), true); }
 void TextDocument(benchmark::State& state) { Compare(state, TheText(), true); }
 
+// Four times the input against the input, each the best of the
+// iterations, and their ratio ("x_time_for_x4": near 4 when the time grows
+// in proportion, 16 when it grows with the square).
+void Scaling(benchmark::State& state, const std::function<void()>& small, const std::function<void()>& large) {
+  double bestSmall = 0, bestLarge = 0;
+  auto keep = [](double& best, double spent) {
+    if (best == 0 || spent < best) best = spent;
+  };
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    small();
+    keep(bestSmall, Milliseconds(start));
+    start = std::chrono::steady_clock::now();
+    large();
+    keep(bestLarge, Milliseconds(start));
+  }
+  state.counters["small_ms"] = bestSmall;
+  state.counters["large_ms"] = bestLarge;
+  state.counters["x_time_for_x4"] = bestSmall > 0 ? bestLarge / bestSmall : 0;
+}
+
+// An element of 32,000 attributes and one of 128,000: each is checked for
+// a name given twice.
+void ManyAttributes(benchmark::State& state) {
+  auto element = [](size_t count) {
+    std::string text = "<r";
+    for (size_t i = 0; i < count; ++i) text += " attribute" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return text + "/>";
+  };
+  const std::string small = element(32000), large = element(size_t(4) * 32000);
+  Scaling(
+      state, [&] { benchmark::DoNotOptimize(plat::ParseXmlTree(small)); },
+      [&] { benchmark::DoNotOptimize(plat::ParseXmlTree(large)); });
+}
+
+// Documents of 10,000 and 40,000 path elements with entities and
+// references, read from their files.
+void DocumentsOfPaths(benchmark::State& state) {
+  auto document = [](size_t elements) {
+    std::string text = "<?xml version=\"1.0\" ?>\n<!DOCTYPE r [<!ENTITY f \"caf&#233;\">]>\n<r>\n";
+    for (size_t i = 0; i < elements; ++i)
+      text += "<path src=\"/Users/someone/Movies/&f;/clip" + std::to_string(i) + "&#x8e;.swf\" n=\"" +
+              std::to_string(i) + "\">text &amp; more</path>\n";
+    return text + "</r>\n";
+  };
+  const std::string folder = gbbench::MakeScratchFolder("xml-paths");
+  const std::string smallPath = folder + "small.xml", largePath = folder + "large.xml";
+  const std::string small = document(10000), large = document(40000);
+  if (folder.empty() || !gbbench::WriteFileBytes(smallPath, std::vector<u8>(small.begin(), small.end())) ||
+      !gbbench::WriteFileBytes(largePath, std::vector<u8>(large.begin(), large.end()))) {
+    state.SkipWithError("the documents could not be written");
+    return;
+  }
+  Scaling(
+      state, [&] { CXmlDocument read; benchmark::DoNotOptimize(read.Open(CPathName(smallPath.c_str()))); },
+      [&] { CXmlDocument read; benchmark::DoNotOptimize(read.Open(CPathName(largePath.c_str()))); });
+}
+
+// Unescaping a text of many "&#x" that end nowhere, and four times that text.
+void UnescapeManyReferences(benchmark::State& state) {
+  std::string small;
+  for (int i = 0; i < 80000; ++i) small += "&#x&#x41";
+  const std::string large = small + small + small + small;
+  Scaling(
+      state, [&] { benchmark::DoNotOptimize(UnescapeXmlEntities(small)); },
+      [&] { benchmark::DoNotOptimize(UnescapeXmlEntities(large)); });
+}
+
 }  // namespace
 
+BENCHMARK(ManyAttributes)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(DocumentsOfPaths)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(UnescapeManyReferences)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(ProjectTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(TextTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(ProjectDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);

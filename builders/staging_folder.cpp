@@ -141,6 +141,8 @@ void CPendingOutput::Discard() {
 
 bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void(const std::string&)>& say) {
   turn.Release();
+  // The default output folder is made by the first build that writes into it.
+  static_cast<void>(CPathName::MakeDesktopFolderFor(outputFolder));
   folder = CPathName(outputFolder.GetAbsolutePath(0));
   const std::string host = HostPathOf(folder);
   auto waiting = [this, &say] {

@@ -165,7 +165,12 @@ class CPathName {
   static CPathName GetSpecialFolder(OSType type, int domainIndex);
   static CPathName GetApplicationSupportFolder(int domainIndex);
   static CPathName GetDocumentsFolder();
+  // The user's Desktop, the default output folder: named, not made (a
+  // build makes it when it writes into it, MakeDesktopFolderFor).
   static CPathName GetDesktopFolder();
+  // Makes the user's Desktop when `folder` names it and it is missing;
+  // true when it made it.
+  [[nodiscard]] static bool MakeDesktopFolderFor(const CPathName& folder);
   // The user's temporary-items folder (from system 10.0 on, else the
   // preferences folder); stores the last path error.
   static CPathName GetWorkFolder();

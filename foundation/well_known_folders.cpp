@@ -86,7 +86,17 @@ CPathName CPathName::GetApplicationSupportFolder(int domainIndex) {
 
 CPathName CPathName::GetDocumentsFolder() { return GetSpecialFolder(kDocumentsFolderType, 2); }
 
-CPathName CPathName::GetDesktopFolder() { return GetSpecialFolder(kDesktopFolderType, 2); }
+CPathName CPathName::GetDesktopFolder() {
+  std::string host;
+  if (plat::FindFolder(kUserDomain, kDesktopFolderType, false, &host) != noErr)
+    host = plat::HomeFolder() + "Desktop/";
+  return FromHostFolder(host);
+}
+
+bool CPathName::MakeDesktopFolderFor(const CPathName& folder) {
+  if (folder.IsEmpty() || folder.Exists() || !folder.IsSamePath(GetDesktopFolder())) return false;
+  return !GetSpecialFolder(kDesktopFolderType, 2).IsEmpty();
+}
 
 CPathName CPathName::GetWorkFolder() {
   CPathName folder(nullptr);

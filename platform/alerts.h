@@ -67,6 +67,7 @@ struct AlertSpec {
   AlertType type = kAlertPlainAlert;
   std::string title;
   std::string text;
+  std::string hostText;  // the text as the alert holds it, in UTF-8 (empty: `text` converted)
   bool hasDefault = true;
   bool hasCancel = false;
   bool hasOther = false;

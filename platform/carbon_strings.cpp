@@ -40,6 +40,8 @@ AlertSpec SpecOf(AlertType type, CFStringRef error, CFStringRef explanation,
   spec.type = type;
   spec.title = MacRomanOf(error);
   spec.text = MacRomanOf(explanation);
+  // A text that names what Mac Roman cannot hold keeps it for the screen.
+  if (explanation && !StringToUtf8(explanation, spec.hostText)) spec.hostText.clear();
   if (param) {
     if (!ButtonText(param->defaultText, "OK", &spec.defaultText)) spec.defaultText = "OK";
     spec.hasCancel = ButtonText(param->cancelText, "Cancel", &spec.cancelText);

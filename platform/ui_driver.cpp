@@ -153,6 +153,22 @@ void UiDriver::Reset() {
   shown_.clear();
   policy_ = AnswerPolicy::kCancel;
   unansweredModals_ = 0;
+  failedSteps_ = 0;
+}
+
+std::vector<std::string> UiDriver::PendingLines() const {
+  std::vector<std::string> lines;
+  for (const Step& s : steps_)
+    if (!s.source.empty()) lines.push_back(s.source);
+  return lines;
+}
+
+void UiDriver::StepFailed(const Step& step, const std::string& why) {
+  ++failedSteps_;
+  if (step.source.empty())
+    std::fprintf(stderr, "driver: %s\n", why.c_str());
+  else
+    std::fprintf(stderr, "driver: %s: %s\n", step.source.c_str(), why.c_str());
 }
 
 void UiDriver::Answer(SInt16 button) {
@@ -252,6 +268,8 @@ bool UiDriver::LoadScript(const std::string& text, std::string* error) {
       if (error) *error = "line " + std::to_string(number) + ": " + line;
       return false;
     }
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    s.source = "line " + std::to_string(number) + ": " + line;
     parsed.push_back(s);
   }
   for (Step& s : parsed) steps_.push_back(std::move(s));
@@ -303,6 +321,7 @@ SInt16 UiDriver::AnswerAlert(const AlertSpec& spec, bool sheet) {
   record.type = spec.type;
   record.title = spec.title;
   record.text = spec.text;
+  record.hostText = spec.hostText.empty() ? MacRomanToUtf8(spec.text) : spec.hostText;
   if (spec.hasDefault) record.buttons.push_back(spec.defaultText);
   if (spec.hasCancel) record.buttons.push_back(spec.cancelText);
   if (spec.hasOther) record.buttons.push_back(spec.otherText);
@@ -318,7 +337,8 @@ void UiDriver::Print(const AlertSpec& spec, bool sheet, SInt16 answer) const {
                                : answer == kAlertStdAlertOtherButton ? spec.otherText
                                                                      : spec.defaultText;
   std::fprintf(stderr, "%s: %s\n%s\n[%s]\n", sheet ? "sheet" : "alert", MacRomanToUtf8(spec.title).c_str(),
-               MacRomanToUtf8(spec.text).c_str(), MacRomanToUtf8(pressed).c_str());
+               (spec.hostText.empty() ? MacRomanToUtf8(spec.text) : spec.hostText).c_str(),
+               MacRomanToUtf8(pressed).c_str());
 }
 
 void UiDriver::RecordWindow(WindowRef window) {
@@ -376,13 +396,13 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
     case Step::Kind::kHit: {
       ControlRef control = IsLiveWindow(window) ? FindControl(window, step.code, step.id) : nullptr;
       if (!control || !ClickControl(control))
-        std::fprintf(stderr, "driver: no control %s to press\n", CodeText(step.code).c_str());
+        StepFailed(step, "no control " + CodeText(step.code) + " to press");
       break;
     }
     case Step::Kind::kType: {
       ControlRef control = IsLiveWindow(window) ? FindControl(window, step.code, step.id) : nullptr;
       if (!control || !TypeControlText(control, step.text))
-        std::fprintf(stderr, "driver: no text %s to type into\n", CodeText(step.code).c_str());
+        StepFailed(step, "no text " + CodeText(step.code) + " to type into");
       break;
     }
     case Step::Kind::kClose:
@@ -394,11 +414,11 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
         SendNotification(event, window->target.get());
         ReleaseEvent(event);
       } else {
-        std::fprintf(stderr, "driver: no window %s to close\n", step.window.c_str());
+        StepFailed(step, "no window " + step.window + " to close");
       }
       break;
     case Step::Kind::kOpen:
-      if (!PostOpenDocuments(step.paths)) std::fprintf(stderr, "driver: no file to open\n");
+      if (!PostOpenDocuments(step.paths)) StepFailed(step, "no file to open");
       break;
     case Step::Kind::kFunction:
       if (step.function) step.function();

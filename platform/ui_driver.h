@@ -46,6 +46,7 @@ struct ShownRecord {
   AlertType type = 0;
   std::string title;  // Mac Roman: the alert's title, or the window's title
   std::string text;   // the alert's text, or the window's layout name
+  std::string hostText;  // the alert's text as shown (UTF-8)
   std::vector<std::string> buttons;  // default, cancel, other (present ones)
   SInt16 answer = 0;  // the button pressed: 1 default, 2 cancel, 3 other
 };
@@ -80,6 +81,11 @@ class UiDriver {
   // queued then.
   [[nodiscard]] bool LoadScript(const std::string& text, std::string* error);
   size_t PendingSteps() const { return steps_.size(); }
+  // The script's lines still waiting to run ("line <n>: <text>").
+  std::vector<std::string> PendingLines() const;
+  // Steps that could not be run (no such window or control); each is
+  // printed, a script's line with its number and text.
+  int FailedSteps() const { return failedSteps_; }
 
   void SetPolicy(AnswerPolicy policy) { policy_ = policy; }
   AnswerPolicy policy() const { return policy_; }
@@ -119,6 +125,7 @@ class UiDriver {
     std::vector<std::string> paths;
     AnswerPolicy policy = AnswerPolicy::kCancel;
     std::function<void()> function;
+    std::string source;  // "line <n>: <text>" of a script's step
   };
   struct Failure {
     UiFailure what;
@@ -130,6 +137,8 @@ class UiDriver {
   [[nodiscard]] static bool ParseControl(const std::vector<std::string>& tokens, size_t first, Step* step);
   SInt16 PolicyButton(const AlertSpec& spec) const;
   [[nodiscard]] bool RunStep(const Step& step, WindowRef modalWindow);
+  // Prints that the step could not be run, and counts it.
+  void StepFailed(const Step& step, const std::string& why);
   void Print(const AlertSpec& spec, bool sheet, SInt16 answer) const;
 
   std::deque<Step> steps_;
@@ -138,6 +147,7 @@ class UiDriver {
   AnswerPolicy policy_ = AnswerPolicy::kCancel;
   bool quiet_ = false;
   int unansweredModals_ = 0;
+  int failedSteps_ = 0;
 };
 
 }  // namespace plat

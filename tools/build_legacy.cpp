@@ -33,6 +33,7 @@
 #include "foundation/string_buffer.h"
 #include "foundation/xml_reader.h"
 #include "platform/text_encoding.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -154,9 +155,16 @@ bool ArgumentPath(const char* argument, std::string& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_build_legacy <project file> [<saver output folder>]";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: gb_build_legacy <project file> [<saver output folder>]\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::string path;

@@ -21,6 +21,7 @@
 #include "foundation/path_name.h"
 #include "foundation/xml_reader.h"
 #include "platform/text_encoding.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -62,9 +63,16 @@ bool ReadProject(const CPathName& path, CSaverDataList& list, std::string* error
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_build_project <project.gmx>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gb_build_project <project.gmx>\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   // A relative path names a file in the current folder.

@@ -11,8 +11,12 @@
 // filled by FreeType's outline rasteriser, and their difference (red where
 // only FreeType has ink, green where only the movie's glyph has). One line a
 // character reports the largest and the mean difference of a pixel.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -24,6 +28,7 @@
 #include "swf/swf_font_tags.h"
 #include "swf/swf_reader.h"
 #include "tests/swf/swf_glyph_raster.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -41,13 +46,25 @@ const CSwfShape* GlyphOf(const CSwfDefineFont2& font, char c) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_compare_glyphs <output folder> [<characters> [<family> [<pixels per em>]]]";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc < 2 || argc > 5) {
-    std::fprintf(stderr, "usage: %s <output folder> [<characters> [<family> [<pixels per em>]]]\n", argv[0]);
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
+  // The folder is made when it is not there (its parent must be).
+  if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "%s: cannot make the folder %s: %s\n", argv[0], folder.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::string characters;
   if (!plat::Utf8ToMacRoman(argc > 2 ? argv[2] : "Glimmerbox&@", characters) || characters.empty()) {
     std::fprintf(stderr, "%s: the characters must be Mac Roman ones\n", argv[0]);

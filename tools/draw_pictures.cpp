@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tool_options.h"
+
 namespace {
 
 struct Color {
@@ -165,9 +167,16 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_draw_pictures <output folder>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output folder>\n", argv[0]);
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";

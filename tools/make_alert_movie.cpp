@@ -19,6 +19,7 @@
 #include "swf/swf_movie_operations.h"
 #include "swf/swf_records.h"
 #include "swf/swf_sprite_tags.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -40,9 +41,16 @@ bool WriteFile(const std::string& path, const std::vector<u8>& bytes) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_make_alert_movie <output file>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s <output file>\n", argv[0]);
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   CSwfMovieBuilder movie;

@@ -23,6 +23,7 @@
 #include "foundation/data_writer.h"
 #include "foundation/path_name.h"
 #include "platform/text_encoding.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -99,9 +100,16 @@ CCompoundStorage* StorageFor(CCompoundDocument& document, const std::string& pat
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_make_authoring_sample <output> [PATH=SIZE ...]";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gb_make_authoring_sample <output> [PATH=SIZE ...]\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::vector<StreamRequest> requests;

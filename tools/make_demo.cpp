@@ -22,6 +22,7 @@
 #include "swf/swf_file_writer.h"
 #include "swf/swf_records.h"
 #include "swf/swf_unknown_tag.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -120,9 +121,16 @@ bool WritePicture(const CPathName& path) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_make_demo <output folder>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gb_make_demo <output folder>\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   // Paths without a leading "/" would be taken from the application bundle.

@@ -12,10 +12,18 @@
 #include <string>
 
 #include "tests/foundation/image_fixtures.h"
+#include "tools/tool_options.h"
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_make_hostile_pictures <folder>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 2) {
-    std::fprintf(stderr, "usage: gb_make_hostile_pictures <folder>\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::string folder = argv[1];

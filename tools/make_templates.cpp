@@ -37,6 +37,8 @@
 #include <fstream>
 #include <string>
 
+#include "tools/tool_options.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -151,9 +153,16 @@ bool CopyPicture(const fs::path& from, const fs::path& to) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_make_templates <ss_data folder> <pictures folder>";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc != 3) {
-    std::fprintf(stderr, "usage: gb_make_templates <ss_data folder> <pictures folder>\n");
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   const fs::path base(argv[1]);

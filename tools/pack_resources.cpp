@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/resource_map.h"
+#include "tools/tool_options.h"
 
 namespace {
 
@@ -43,9 +44,16 @@ bool ParseType(std::istringstream& line, ResType& type) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+constexpr const char* kUsage = "gb_pack_resources <list> <output> <folder>...";
+
+int main(int argumentCount, char** arguments) {
+  gbtool::Operands operands;
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+    return status;
+  const int argc = operands.argc();
+  char** argv = operands.argv();
   if (argc < 4) {
-    std::fprintf(stderr, "usage: %s <list> <output> <folder>...\n", argv[0]);
+    gbtool::PrintUsage(stderr, kUsage);
     return 2;
   }
   std::ifstream list(argv[1]);

@@ -10,6 +10,8 @@
 #include "foundation/cf_string_holder.h"
 #include "foundation/system_queries.h"
 #include "platform/carbon_strings.h"
+#include "platform/cf_string.h"
+#include "platform/text_encoding.h"
 #include "platform/toolbox.h"
 
 namespace {
@@ -193,12 +195,18 @@ UInt32 SheetAnswer(UInt32 set, UInt32 stored) {
   return kAnswerCancel;
 }
 
-// The finished text of the box, shown as it stands.
-UInt32 ShowText(WindowRef parent, UInt32 flags, const char* title, const char* text) {
+UInt32 ShowSheet(WindowRef parent, UInt32 flags, CFStringRef title, CFStringRef text);
+
+// The finished text of the box, shown as it stands: the Mac Roman text, or
+// its host form (UTF-8, names of files as the user named them) when one is
+// given. The alert of systems before 10.0 shows Mac Roman alone.
+UInt32 ShowText(WindowRef parent, UInt32 flags, const char* title, const char* text,
+                const std::string* hostText = nullptr) {
   if (GetSystemVersion() < 0x1000) return RunClassicAlert(flags, title, text);
-  if (parent) return ShowMessageSheet(parent, flags, title, text);
   CCFString cfTitle(title ? title : "");
-  CCFString cfText(text ? text : "");
+  CFStringRef host = hostText ? plat::CreateStringFromUtf8(*hostText) : nullptr;
+  CCFString cfText(host ? host : CreateCFStringFromCString(text ? text : ""));
+  if (parent) return ShowSheet(parent, flags, cfTitle.GetRef(), cfText.GetRef());
   return RunAlert(flags, cfTitle.GetRef(), cfText.GetRef());
 }
 
@@ -293,13 +301,52 @@ GB_BOX_BY_ID(ShowCautionBoxById, kBoxIconCaution | kBoxOk, false)
 GB_BOX_BY_ID(ShowNoteBoxById, kBoxIconNote | kBoxOk, false)
 #undef GB_BOX_BY_ID
 
+namespace {
+
+std::string FormatArguments(size_t capacity, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = FormatText(capacity, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
+}  // namespace
+
+UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, const std::string& text,
+                             const std::string& hostText) {
+  bool titleLoaded = false, textLoaded = false;
+  std::string title = LoadText(titleNumber, &titleLoaded);
+  std::string format = LoadText(textNumber, &textLoaded);
+  if (!titleLoaded) title = "Error";
+  if (!textLoaded) format = "Error";
+  const std::string shown = FormatArguments(256, format.c_str(), text.c_str());
+  // The host form holds up to three bytes for each Mac Roman one; a cut
+  // character at its end goes.
+  std::string host = FormatArguments(size_t(3) * 256, plat::MacRomanToUtf8(format).c_str(), hostText.c_str());
+  size_t start = host.size();
+  while (start > 0 && (UInt8(host[start - 1]) & 0xC0) == 0x80) --start;
+  if (start > 0 && UInt8(host[start - 1]) >= 0xC0) {
+    const UInt8 lead = UInt8(host[start - 1]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (host.size() - (start - 1) < length) host.resize(start - 1);
+  }
+  return ShowText(parent, kBoxIconStop | kBoxOk, title.c_str(), shown.c_str(), &host);
+}
+
 UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const char* text) {
-  if (!parent) parent = FrontNonFloatingWindow();
   CCFString cfTitle(title ? title : "");
   CCFString cfText(text ? text : "");
+  return ShowSheet(parent, flags, cfTitle.GetRef(), cfText.GetRef());
+}
+
+namespace {
+
+UInt32 ShowSheet(WindowRef parent, UInt32 flags, CFStringRef title, CFStringRef text) {
+  if (!parent) parent = FrontNonFloatingWindow();
   AlertButtons buttons(flags);
   DialogRef sheet = nullptr;
-  if (CreateStandardSheet(IconOf(flags), cfTitle.GetRef(), cfText.GetRef(), &buttons.param,
+  if (CreateStandardSheet(IconOf(flags), title, text, &buttons.param,
                           GetWindowEventTarget(parent), &sheet) != noErr ||
       !sheet)
     return kAnswerCancel;
@@ -312,7 +359,7 @@ UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const
       ShowSheetWindow(window, parent) != noErr) {
     if (handler) static_cast<void>(RemoveEventHandler(handler));
     DisposeDialog(sheet);
-    return RunAlert(flags, cfTitle.GetRef(), cfText.GetRef());
+    return RunAlert(flags, title, text);
   }
   // Poll the queue until a button is pressed. A loop that is ending, a sheet
   // that went away, or a long run of empty polls ends the wait unanswered.
@@ -338,6 +385,8 @@ UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const
   DisposeDialog(sheet);
   return SheetAnswer(SetFlag(flags), state.answer);
 }
+
+}  // namespace
 
 bool InitToolbox() {
   MoreMasterPointers(100);

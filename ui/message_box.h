@@ -8,6 +8,8 @@
 // button; the No button of the Yes/No set).
 #pragma once
 
+#include <string>
+
 #include "platform/carbon_events.h"
 
 enum : UInt32 {
@@ -42,6 +44,12 @@ UInt32 ShowMessageBoxById(WindowRef parent, UInt32 flags, UInt32 titleNumber, UI
 UInt32 ShowStopBoxById(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, ...);
 UInt32 ShowCautionBoxById(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, ...);
 UInt32 ShowNoteBoxById(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, ...);
+// A stop box (by numbers) whose text takes one text argument that names
+// files: `text` in Mac Roman, `hostText` the same text in the host's form
+// (UTF-8), which the box shows, so that every file is named as the user
+// named it, also where Mac Roman has no character for its name.
+UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, const std::string& text,
+                             const std::string& hostText);
 // A sheet on the parent (the front window when null); the call returns once
 // a button was pressed.
 UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const char* text);

@@ -199,6 +199,11 @@ ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, cons
   return RunProgramFile(plat::ApplicationBundle() + "Contents/MacOS/glimmerbox", arguments, root, extra, after);
 }
 
+ProgramRun RunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& root, const std::map<std::string, std::string>& extra) {
+  return RunProgramFile(program, arguments, root, extra);
+}
+
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root) {
   // The tools are built beside the test programs.
   char self[4096];

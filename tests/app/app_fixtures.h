@@ -73,6 +73,11 @@ ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, cons
 // The same for a tool of the build tree (tools/), by its name.
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root);
 
+// The same for a program by its path (a script of scripts/, a program of
+// the host), with `extra` variables (PATH among them) over the home's.
+ProgramRun RunProgramAt(const std::string& program, const std::vector<std::string>& arguments,
+                        const std::string& root, const std::map<std::string, std::string>& extra = {});
+
 // Everything below a folder (host path ending in "/"): path to contents,
 // "/" ending a folder's path; with `readFiles` false the files' contents
 // are left empty (nothing is opened).

@@ -77,11 +77,19 @@ TEST(CommandLineBuild, TheDemoProjectBuildsItsFourOutputs) {
       gbtest::ReadTextFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist");
   EXPECT_NE(preferences.find(demo + "Demo.gmx"), std::string::npos);
 
-  // Again: nobody can say whether the outputs may be replaced, so nothing is.
+  // Again: the command line's build replaces the outputs, as the build
+  // tools do, without asking.
   const std::string scr = gbtest::ReadTextFile(demo + "output/Demo.scr");
   gbtest::WriteFile(demo + "output/Demo.scr", "kept");
   run = apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
-  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("replace:"), std::string::npos) << run.err;
+  EXPECT_NE(gbtest::ReadTextFile(demo + "output/Demo.scr"), "kept");
+  // The Build command that a script chooses asks, as a user's does: nobody
+  // answering, nothing is replaced.
+  gbtest::WriteFile(demo + "output/Demo.scr", "kept");
+  gbtest::WriteFile(root + "steps.txt", "command mExs\n");
+  run = apptest::RunProgram({"--script", root + "steps.txt", demo + "Demo.gmx"}, root);
   EXPECT_NE(run.err.find("replace: \"Demo.saver\" already exists. Do you want to replace it?\n[Cancel]"),
             std::string::npos)
       << run.err;
@@ -96,7 +104,7 @@ TEST(CommandLineBuild, TheDemoProjectBuildsItsFourOutputs) {
   ASSERT_EQ(changed.find(always), std::string::npos);
   changed.insert(close, "\t" + always + "\n\t<true/>\n");
   gbtest::WriteFile(root + "config/" + std::string(kAppPreferencesDomain) + ".plist", changed);
-  run = apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+  run = apptest::RunProgram({"--script", root + "steps.txt", demo + "Demo.gmx"}, root);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err.find("replace:"), std::string::npos) << run.err;
   // A new screen saver (its settings carry fresh check words, so it is no copy of the first).
@@ -254,6 +262,47 @@ TEST(CommandLineBuild, AMovieThatDoesNotOpenIsRefusedByEveryProgram) {
       EXPECT_TRUE(FolderEntries(demo + "output/").empty()) << trace;
       EXPECT_EQ(gbtest::ReadTextFile(demo + "Demo.gmx"), project) << trace;
     }
+  }
+}
+
+// The application's message names every file as the user named it, as the
+// status line does, also a name that Mac Roman cannot hold: the refusal
+// before the build (a movie's name) and the build's own (a file inside an
+// extra folder).
+TEST(CommandLineBuild, TheMessageNamesFilesAsTheUserNamedThem) {
+  const std::string japanese = "\xE6\x97\xA5";  // a character that Mac Roman cannot hold
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> changes;
+    std::string shown;
+  } cases[] = {
+      {"the movie", {{"swf=\"Demo.swf\"", "swf=\"" + japanese + ".swf\""}}, "\"" + japanese + ".swf\" holds characters"},
+      {"in an extra folder",
+       {{"<path src=\"Credits.txt\" />", "<path src=\"Credits.txt\" />\n<path src=\"extra/\" />"},
+        {"output_win=\"true\"", "output_win=\"false\""},
+        {"output_win_installer=\"true\"", "output_win_installer=\"false\""}},
+       "extra/" + japanese + ".txt\" holds characters"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string demo = apptest::CopyDemo(std::string("alert-names-") + c.what);
+    const std::string root = gbtest::MakeTempFolder(std::string("alert-names-home-") + c.what);
+    std::string movie = demo, extra = demo;
+    movie += japanese + ".swf";
+    extra += "extra/" + japanese + ".txt";
+    ASSERT_TRUE(gbtest::WriteFile(movie, gbtest::ReadFile(demo + "Demo.swf")));
+    gbtest::MakeTempFolder(demo.substr(gbtest::TestRoot().size()) + "extra");
+    ASSERT_TRUE(gbtest::WriteFile(extra, "notes"));
+    ASSERT_TRUE(gbtest::WriteFile(demo + "Demo.gmx", Changed(gbtest::ReadTextFile(demo + "Demo.gmx"), c.changes)));
+    const apptest::ProgramRun run = apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    // The status line, then the message.
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    const size_t message = run.err.find("Error\nThe build failed: ");
+    ASSERT_NE(message, std::string::npos) << run.err;
+    const std::string said = run.err.substr(message, run.err.find('\n', message + 6) - message);
+    EXPECT_NE(said.find(c.shown), std::string::npos) << said;
+    EXPECT_EQ(said.find('?'), std::string::npos) << said;
   }
 }
 

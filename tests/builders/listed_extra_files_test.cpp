@@ -1,8 +1,11 @@
-// Extra files listed one by one are checked in time that grows with their
+// Extra files listed one by one are checked with work that grows with their
 // number, not with its square: each name is folded once and each path
 // compared through sets, in the collection that every output and both
 // generations share and in the check of the outputs against what the build
-// reads.
+// reads. The work is counted in heap blocks (each fold, path and set entry
+// takes its own: the names are longer than a string holds in place), which
+// a busy machine does not change; the time it takes is build_benchmark's
+// (scripts/bench).
 #include <string>
 #include <vector>
 
@@ -17,14 +20,14 @@
 
 namespace {
 
-TEST(ListedExtraFiles, TheChecksBeforeABuildTakeTimeInProportionToTheFiles) {
+TEST(ListedExtraFiles, TheChecksBeforeABuildTakeWorkInProportionToTheFiles) {
   const std::string folder = gbtest::MakeTempFolder("listed-extra-files");
   const std::string movie = modeltest::WriteMovie(folder + "fish.swf");
   const std::string output = gbtest::MakeTempFolder("listed-extra-files-output");
   constexpr int kFew = 2000, kMany = 8000;
   std::vector<std::string> files;
   for (int i = 0; i < kMany; ++i) {
-    files.push_back(folder + "extra" + std::to_string(i) + ".txt");
+    files.push_back(folder + "an-extra-file-of-the-saver-" + std::to_string(i) + ".txt");
     ASSERT_TRUE(gbtest::WriteFile(files.back(), std::to_string(i)));
   }
   // A project of all four outputs with the first `count` files listed.
@@ -51,12 +54,14 @@ TEST(ListedExtraFiles, TheChecksBeforeABuildTakeTimeInProportionToTheFiles) {
         << problem.a;
     EXPECT_EQ(collected.size(), size_t(count) + 1);
   };
-  const double fewSeconds = gbtest::FastestOfRuns([&] { check(few, kFew); });
-  const double manySeconds = gbtest::FastestOfRuns([&] { check(many, kMany); });
-  // Four times the files take about four times the time; the square would
+  const int64_t fewBlocks = gbtest::BlocksAllocatedBy([&] { check(few, kFew); });
+  const int64_t manyBlocks = gbtest::BlocksAllocatedBy([&] { check(many, kMany); });
+  if (fewBlocks < 0) GTEST_SKIP() << "this build cannot count its heap blocks";
+  // Four times the files take about four times the work; the square would
   // take sixteen.
-  EXPECT_LT(manySeconds, 8 * fewSeconds) << fewSeconds << " s for " << kFew << " files, " << manySeconds << " s for "
-                                         << kMany;
+  EXPECT_GT(fewBlocks, kFew);
+  EXPECT_LT(manyBlocks, 6 * fewBlocks) << fewBlocks << " blocks for " << kFew << " files, " << manyBlocks
+                                       << " for " << kMany;
 }
 
 }  // namespace

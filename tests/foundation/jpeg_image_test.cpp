@@ -4,7 +4,6 @@
 
 #include <jpeglib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -219,10 +218,17 @@ TEST(JpegImage, ATruncatedPictureFailsAtOnceWhateverItsFrame) {
       break;
     }
   CJpegImage image;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(image.DecodeFromMemory(cut.data(), cut.size()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  uint64_t peak = 0;
+  {
+    gbtest::HeapPeak meter;
+    EXPECT_FALSE(image.DecodeFromMemory(cut.data(), cut.size()));
+    peak = meter.GetPeak();
+  }
   EXPECT_EQ(image.GetPixels(), nullptr);
+  // The work it did is what it held: no bitmap of the frame's size.
+  if (gbtest::HeapPeak::IsAvailable()) {
+    EXPECT_LT(peak, 64 * cut.size() + (uint64_t(16) << 20));
+  }
 }
 
 // The frame of a picture set to width x height in its start-of-frame header.

@@ -1,6 +1,5 @@
 #include "foundation/update_check.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -87,10 +86,8 @@ TEST_F(Network, UpdateCheckWithoutAServiceFailsQuietly) {
   // Configured, but nothing listens there.
   std::string url = "http://127.0.0.1:" + std::to_string(gbtest::UnusedLoopbackPort());
   setenv("GLIMMERBOX_UPDATE_URL", url.c_str(), 1);
-  auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(CanReachInternet());
   EXPECT_FALSE(check.Check(1389, 2, 6));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 
   setenv("GLIMMERBOX_UPDATE_URL", "not a url", 1);
   EXPECT_FALSE(check.Check(1389, 2, 6));

@@ -293,8 +293,9 @@ TEST(XmlReader, ReadsReferencesAndEntitiesAsXmlDefinesThem) {
   }
 }
 
-// Memory and time grow with the document, whatever its entities hold.
-TEST(XmlReader, MemoryAndTimeGrowInProportionToTheDocument) {
+// Memory grows with the document, whatever its entities hold (how its
+// time grows is xml_benchmark's DocumentsOfPaths, scripts/bench).
+TEST(XmlReader, MemoryGrowsInProportionToTheDocument) {
   auto document = [](size_t elements) {
     std::string text = "<?xml version=\"1.0\" ?>\n<!DOCTYPE r [<!ENTITY f \"caf&#233;\">]>\n<r>\n";
     for (size_t i = 0; i < elements; ++i)
@@ -310,9 +311,6 @@ TEST(XmlReader, MemoryAndTimeGrowInProportionToTheDocument) {
     CXmlDocument opened;
     EXPECT_TRUE(opened.Open(CPathName((folder + name).c_str()))) << opened.GetError();
   };
-  const double smallTime = gbtest::FastestOfRuns([&] { open("small.xml"); });
-  const double largeTime = gbtest::FastestOfRuns([&] { open("large.xml"); });
-  EXPECT_LT(largeTime, 8 * smallTime + 0.5) << smallTime << " s, then " << largeTime << " s";
   uint64_t smallPeak = 0, largePeak = 0;
   {
     gbtest::HeapPeak meter;
@@ -325,9 +323,8 @@ TEST(XmlReader, MemoryAndTimeGrowInProportionToTheDocument) {
     largePeak = meter.GetPeak();
   }
   if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
-  std::printf("xml reader: %zu bytes read in %.1f ms with a heap peak of %.1f times its size; %zu bytes in %.1f ms, "
-              "%.1f times\n",
-              small.size(), smallTime * 1e3, double(smallPeak) / double(small.size()), large.size(), largeTime * 1e3,
+  std::printf("xml reader: %zu bytes read with a heap peak of %.1f times its size; %zu bytes, %.1f times\n",
+              small.size(), double(smallPeak) / double(small.size()), large.size(),
               double(largePeak) / double(large.size()));
   // The file, expat's copy of it and the tree: a few times its size, and
   // four times as much for four times the document.
@@ -357,14 +354,11 @@ TEST(XmlReader, EntitiesThatExpandBeyondTheDocumentAreRefusedWithinItsMeans) {
     ASSERT_TRUE(gbtest::WriteFile(path, text));
     CXmlDocument document;
     uint64_t peak = 0;
-    const double seconds = gbtest::FastestOfRuns(
-        [&] {
-          gbtest::HeapPeak meter;
-          EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << use;
-          peak = meter.GetPeak();
-        },
-        1);
-    EXPECT_LT(seconds, 2.0) << use;
+    {
+      gbtest::HeapPeak meter;
+      EXPECT_FALSE(document.Open(CPathName(path.c_str()))) << use;
+      peak = meter.GetPeak();
+    }
     // Expat's own bound (on what is read in entities against what the
     // document holds), or the reader's (on what entities add to the tree).
     const std::string& why = document.GetError();
@@ -433,15 +427,13 @@ TEST(XmlReader, DocumentsWithAnInternalSubsetAreReadWithinTheirMeans) {
   }
 }
 
-// Unescaping takes time in proportion to the text, also a text of many
-// "&#x" that end nowhere.
-TEST(XmlReader, UnescapingTakesTimeInProportion) {
-  std::string small;
-  for (int i = 0; i < 80000; ++i) small += "&#x&#x41";
-  const std::string large = small + small + small + small;
-  const double smallTime = gbtest::FastestOfRuns([&] { EXPECT_EQ(UnescapeXmlEntities(small), small); });
-  const double largeTime = gbtest::FastestOfRuns([&] { EXPECT_EQ(UnescapeXmlEntities(large), large); });
-  EXPECT_LT(largeTime, 8 * smallTime + 0.5) << smallTime << " s, then " << largeTime << " s";
+// A text of many "&#x" that end nowhere is kept as it stands (how the time
+// of unescaping it grows is xml_benchmark's UnescapeManyReferences,
+// scripts/bench).
+TEST(XmlReader, ReferencesThatEndNowhereAreKept) {
+  std::string text;
+  for (int i = 0; i < 4 * 80000; ++i) text += "&#x&#x41";
+  EXPECT_EQ(UnescapeXmlEntities(text), text);
 }
 
 TEST(XmlReader, TypedGetters) {

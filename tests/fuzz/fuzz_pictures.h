@@ -12,8 +12,9 @@
 namespace gbfuzz {
 
 // Takes what a decoder hands over and checks that every pixel lies in the
-// picture it announced; reads each one, so that the sanitizer sees a row
-// cut short.
+// picture it announced; reads the first and the last byte of each span, so
+// that the sanitizer sees a row cut short, at a cost that grows with the
+// rows, not with the pixels (the reader's own work).
 class CheckedRows : public CPictureRowSink {
  public:
   bool Begin(const DecodedPictureSize& size) override {
@@ -29,7 +30,7 @@ class CheckedRows : public CPictureRowSink {
     Check(begun_ && y < size_.height && step > 0 && count > 0 &&
               uint64_t(first) + uint64_t(count - 1) * step < size_.width,
           "a decoder hands over pixels outside its picture");
-    for (size_t i = 0; i < size_t(count) * size_.bytesPerPixel; ++i) sum_ += pixels[i];
+    sum_ += pixels[0] + pixels[size_t(count) * size_.bytesPerPixel - 1];
     return true;
   }
   const DecodedPictureSize& GetSize() const { return size_; }
@@ -51,6 +52,17 @@ inline void DecodeForTheBox(const uint8_t* data, size_t size, const CBitmapImage
   if (!decoded) return;
   Check(whole && whole->GetWidth() == rows.GetSize().fullWidth && whole->GetHeight() == rows.GetSize().fullHeight,
         "a picture decoded for a box has another size than the picture decoded whole");
+}
+
+// Whether a decoded bitmap of `bitmapBytes` goes through the target's own
+// round trip (our writer, then our reader): that holds the bitmap, what the
+// writer makes of it and the bitmap read again at once, and takes time in
+// proportion to them, so it runs only where the three together fit in what
+// the input's own bytes allow. A picture of few bytes and many pixels,
+// which the system reads by design (the reader's cost is its own), is not
+// written again: the target's checks cost no more than the reader.
+inline bool RoundTripFits(size_t inputSize, uint64_t bitmapBytes) {
+  return bitmapBytes <= AmplificationLimit(inputSize) / 4;
 }
 
 }  // namespace gbfuzz

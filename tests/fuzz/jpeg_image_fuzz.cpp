@@ -2,7 +2,9 @@
 // installer's picture): any bytes decode or fail without a crash, a hang or
 // memory beyond the bitmap limit, whole and row by row (smaller) for the
 // installer's box, and a decoded picture encoded by our writer decodes
-// again at the same size.
+// again at the same size (where that round trip fits in what the input's
+// bytes allow, see RoundTripFits: a few KB of arithmetic-coded data can
+// make more pixels than the round trip may hold beside them).
 //
 // Seeds: pictures our encoder makes at several qualities. Inputs stay at
 // libFuzzer's default size, so the amplification check measures a picture
@@ -43,6 +45,7 @@ int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
   }
   gbfuzz::Check(image.GetBitsPerPixel() == 24 && image.GetByteSize() == image.GetWidth() * image.GetHeight() * 3,
                 "a decoded picture is not whole RGB rows");
+  if (!gbfuzz::RoundTripFits(size, image.GetByteSize())) return 0;
   CJpegImage encoded;
   gbfuzz::Check(encoded.EncodeRgbToMemory(image.GetWidth(), image.GetHeight(), 24, image.GetPixels()),
                 "a decoded picture cannot be encoded");

@@ -2,7 +2,8 @@
 // opened as movies): any bytes decode or fail without a crash, a hang or
 // memory beyond the bitmap limit, whole and row by row for the installer's
 // box, and a decoded picture saved by our writer loads back with the same
-// size and pixels.
+// size and pixels (where that round trip fits in what the input's bytes
+// allow: see RoundTripFits).
 //
 // Seeds: pictures our writer saves in every form it writes (RGB, RGBA,
 // palette), and real pictures that carry text and other ancillary chunks,
@@ -98,6 +99,7 @@ int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
     gbfuzz::Check(image.GetPixels() == nullptr, "a picture that failed to decode keeps pixels");
     return 0;
   }
+  if (!gbfuzz::RoundTripFits(size, image.GetByteSize())) return 0;
   static const std::string folder = gbfuzz::SandboxFolder("work");
   const CPathName path(folder + "saved.png");
   gbfuzz::Check(image.SaveFile(path), "a decoded picture cannot be saved");

@@ -8,15 +8,19 @@
 //
 // Seeds: settings documents our writer makes, and one of them with a
 // window name that Mac Roman cannot hold.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "builders/data_list.h"
 #include "builders/saver_data_list.h"
 #include "builders/settings_document.h"
+#include "builders/swf_item.h"
+#include "platform/text_encoding.h"
 #include "tests/fuzz/fuzz_samples.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -67,6 +71,35 @@ bool WriteDocument(CSaverDataList& list, const std::string& path) {
   return written;
 }
 
+// Whether a movie of the list is one of the given files (host paths, which
+// exist): a document may name any file as its movie, the copy the target
+// writes it to among them, and each copy then carries the stamp of that
+// file as it was before the copy was written (by design), so such a copy
+// may not read back and copies differ.
+bool NamesOneOf(const CSaverDataList& list, const std::string& folder, const std::vector<std::string>& files) {
+  std::vector<std::string> resolved;
+  for (const std::string& file : files) {
+    char* real = realpath(file.c_str(), nullptr);
+    if (real) resolved.emplace_back(real);
+    std::free(real);
+  }
+  std::vector<const CSwfItem*> items = {list.GetRootItem()};
+  for (size_t i = 0; i < items.size(); ++i)
+    for (int k = 0; k < items[i]->GetSubItemCount(); ++k)
+      if (const CSwfItem* sub = items[i]->GetSubItem(k)) items.push_back(sub);
+  for (const CSwfItem* item : items) {
+    if (item->GetSwfFile().IsEmpty()) continue;
+    std::string movie = plat::ToHostPath(item->GetSwfFile().GetString());
+    if (movie.empty()) continue;
+    if (movie[0] != '/') movie = folder + movie;
+    char* real = realpath(movie.c_str(), nullptr);
+    const bool named = real && std::find(resolved.begin(), resolved.end(), std::string(real)) != resolved.end();
+    std::free(real);
+    if (named) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FUZZ_SEEDS(MakeSeeds);
@@ -78,14 +111,24 @@ int gbfuzz::TestOneInput(const uint8_t* data, size_t size) {
     return work;
   }();
   gbfuzz::WriteHostFile(folder + "ssc0.dat", data, size);
+  // The copies are there (empty, as a missing movie stamps) from the start,
+  // so that the document's movies can be compared with them.
+  const std::string written = folder + "written.dat", rewritten = folder + "rewritten.dat";
+  gbfuzz::WriteHostFile(written, std::string());
+  gbfuzz::WriteHostFile(rewritten, std::string());
   CSaverDataList list;
-  if (list.ReadSettingsFile(CPathName(folder + "ssc0.dat")) && WriteDocument(list, folder + "written.dat")) {
-    CSaverDataList again;
-    gbfuzz::Check(again.ReadSettingsFile(CPathName(folder + "written.dat")),
-                  "a settings document written back cannot be read");
-    gbfuzz::Check(WriteDocument(again, folder + "rewritten.dat"), "a settings document written back cannot be written");
-    gbfuzz::Check(gbfuzz::ReadHostFile(folder + "written.dat") == gbfuzz::ReadHostFile(folder + "rewritten.dat"),
-                  "a settings document written back reads back with other values");
+  if (list.ReadSettingsFile(CPathName(folder + "ssc0.dat"))) {
+    const bool namesACopy = NamesOneOf(list, folder, {written, rewritten});
+    if (WriteDocument(list, written)) {
+      CSaverDataList again;
+      const bool readAgain = again.ReadSettingsFile(CPathName(written));
+      gbfuzz::Check(readAgain || namesACopy, "a settings document written back cannot be read");
+      if (readAgain) {
+        gbfuzz::Check(WriteDocument(again, rewritten), "a settings document written back cannot be written");
+        gbfuzz::Check(gbfuzz::ReadHostFile(written) == gbfuzz::ReadHostFile(rewritten) || namesACopy,
+                      "a settings document written back reads back with other values");
+      }
+    }
   }
   gbfuzz::CheckSandbox();
   return 0;

@@ -1,6 +1,5 @@
 #include "platform/http.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -9,8 +8,6 @@
 #include "tests/support/loopback_http_server.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 class Http : public testing::Test {
  protected:
@@ -93,9 +90,9 @@ TEST_F(Http, ReportsStatusLargeRepliesAndFailures) {
 
   request.url = server.BaseUrl() + "/slow";
   request.timeoutMs = 300;
-  Clock::time_point start = Clock::now();
+  // The reply comes 3 s late: a request that waited for it would succeed.
   EXPECT_FALSE(plat::HttpPerform(request, &reply));
-  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_FALSE(reply.error.empty());
 
   request.url = "http://127.0.0.1:" + std::to_string(gbtest::UnusedLoopbackPort()) + "/";
   EXPECT_FALSE(plat::HttpPerform(request, &reply));

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -184,19 +185,21 @@ TEST(Owners, ATurnAtAFolderWaitsForTheProcessThatHoldsItAndNests) {
     if (turn.Take(folder) != noErr) _exit(1);
   });
   bool waited = false;
-  std::thread stopper([&holder] {
+  // Set before the holder is stopped: the turn can be had only after that.
+  std::atomic<bool> stopping{false};
+  std::thread stopper([&holder, &stopping] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stopping = true;
     holder.Stop(false);
   });
-  const auto start = std::chrono::steady_clock::now();
   plat::FolderTurn turn;
   EXPECT_EQ(turn.Take(folder, [&waited] { waited = true; }), noErr);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool gotAfterStop = stopping;
   stopper.join();
   holder.Reap();
   EXPECT_TRUE(waited);
   EXPECT_TRUE(turn.IsHeld());
-  EXPECT_GE(seconds, 0.25);
+  EXPECT_TRUE(gotAfterStop);
   // A folder that is not there gives no turn.
   plat::FolderTurn missing;
   EXPECT_NE(missing.Take(folder + "missing"), noErr);

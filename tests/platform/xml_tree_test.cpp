@@ -587,22 +587,17 @@ TEST(XmlTree, NeverReadsAnExternalEntity) {
   }
 }
 
-// An element of many attributes is checked for a name given twice in time
-// that grows with the document, not with its square.
-TEST(XmlTree, ManyAttributesTakeTimeInProportion) {
+// An element of many attributes is checked for a name given twice, the
+// last or the first (how its time grows is xml_benchmark's ManyAttributes,
+// scripts/bench).
+TEST(XmlTree, ManyAttributesAreCheckedForANameGivenTwice) {
   auto element = [](size_t count, const char* last) {
     std::string text = "<r";
     for (size_t i = 0; i < count; ++i) text += " attribute" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
     return text + last + "/>";
   };
   const size_t count = 32000;
-  const std::string small = element(count, ""), large = element(4 * count, "");
-  const double smallTime = gbtest::FastestOfRuns([&] { EXPECT_TRUE(ParseXmlTree(small)); });
-  const double largeTime = gbtest::FastestOfRuns([&] { EXPECT_TRUE(ParseXmlTree(large)); });
-  // Four times the attributes: about four times the time, sixteen if it
-  // grew with the square (seconds, then). The allowance keeps the noise of
-  // short times out of it.
-  EXPECT_LT(largeTime, 8 * smallTime + 0.5) << smallTime << " s, then " << largeTime << " s";
+  EXPECT_TRUE(ParseXmlTree(element(4 * count, "")));
   // The name given twice is still found, last or first.
   XmlParseError error;
   EXPECT_FALSE(ParseXmlTree(element(4 * count, "\n attribute7=\"again\""), &error));

@@ -27,6 +27,7 @@ namespace {
 constexpr int64_t kNoCeiling = std::numeric_limits<int64_t>::max();
 std::atomic<int64_t> gHeld{0};
 std::atomic<int64_t> gPeak{0};
+std::atomic<int64_t> gBlocks{0};
 std::atomic<int64_t> gCeiling{kNoCeiling};
 std::atomic<void (*)(int64_t)> gPassed{nullptr};
 // Whether a malloc of the program's own counts (malloc_counter.cpp).
@@ -43,6 +44,7 @@ void RaisePeak(int64_t held) {
 }
 
 void Take(size_t size) {
+  gBlocks.fetch_add(1, std::memory_order_relaxed);
   RaisePeak(gHeld.fetch_add(int64_t(size), std::memory_order_relaxed) + int64_t(size));
 }
 
@@ -78,6 +80,8 @@ int64_t BeginPeak() {
 }
 
 int64_t GetPeak() { return gPeak.load(std::memory_order_relaxed); }
+
+int64_t BlocksTaken() { return gBlocks.load(std::memory_order_relaxed); }
 
 void SetCeiling(int64_t ceiling, void (*passed)(int64_t held)) {
   gPassed.store(passed);

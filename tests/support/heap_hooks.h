@@ -24,6 +24,10 @@ int64_t BeginPeak();
 // The most held at once since the last BeginPeak.
 int64_t GetPeak();
 
+// The blocks handed out since the hooks were installed: a count of the
+// work that allocates, the same on every run of the same input.
+int64_t BlocksTaken();
+
 // While set, the allocation that makes what is held pass `ceiling` calls
 // `passed` (inside the allocation, once: the ceiling is lifted first).
 void SetCeiling(int64_t ceiling, void (*passed)(int64_t held));

@@ -116,6 +116,8 @@ HeapPeak::HeapPeak() {
 
 bool HeapPeak::IsAvailable() { return gbheap::InstallHooks(); }
 
+int64_t CountedBlocks() { return gbheap::BlocksTaken(); }
+
 uint64_t HeapPeak::GetPeak() const {
   if (!gbheap::InstallHooks()) return 0;
   return uint64_t(gbheap::GetPeak() - start_);

@@ -73,6 +73,9 @@ class FullDisk {
 // link tests/support/malloc_counter.cpp (the foundation suite). Elsewhere
 // IsAvailable is false and a test skips its measurement. One at a time:
 // each new one starts the peak afresh.
+// The heap blocks handed out so far (where HeapPeak is available).
+int64_t CountedBlocks();
+
 class HeapPeak {
  public:
   HeapPeak();
@@ -86,17 +89,15 @@ class HeapPeak {
   int64_t start_ = 0;
 };
 
-// The fastest of a few runs, in seconds: the time a run takes on a machine
-// that other work may be slowing.
+// The heap blocks that `run` allocates: a measure of its work that does not
+// depend on how busy the machine is; -1 where the build cannot count them
+// (see HeapPeak).
 template <typename Run>
-double FastestOfRuns(Run run, int runs = 3) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
+int64_t BlocksAllocatedBy(Run run) {
+  if (!HeapPeak::IsAvailable()) return -1;
+  const int64_t before = CountedBlocks();
+  run();
+  return CountedBlocks() - before;
 }
 
 }  // namespace gbtest
