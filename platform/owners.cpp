@@ -101,6 +101,14 @@ std::string PlaceTag() {
   return tag;
 }
 
+// Whether /proc names processes by the pids this process sees: its
+// "/proc/self" leads to this process's own pid.
+[[nodiscard]] bool ProcShowsOwnPids(pid_t pid) {
+  char link[32] = {};
+  const ssize_t length = readlink("/proc/self", link, sizeof link - 1);
+  return length > 0 && std::string(link, size_t(length)) == std::to_string(pid);
+}
+
 struct OwnTokenCache {
   pid_t pid = 0;
   std::string token;
@@ -124,6 +132,10 @@ OwnTokenCache& OwnToken() {
     bool missing = false;
     cache.canJudge = ReadProcessStat("self", &start, &state, &missing);
     if (!cache.canJudge) start = 0;
+    // A /proc of another pid namespace (a container that sees the host's)
+    // names other processes by the pids of this one: nothing it says of a
+    // pid can be judged.
+    if (!ProcShowsOwnPids(pid)) cache.canJudge = false;
     cache.pid = pid;
     cache.tag = PlaceTag();
     cache.token = std::to_string(pid) + "-" + std::to_string(start) + "-" + cache.tag;
