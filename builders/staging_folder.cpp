@@ -122,7 +122,7 @@ bool CPendingOutput::Commit(OSErr* error) {
     pending = false;
     // The new output is in place; an earlier one that cannot be deleted
     // stays under this build's name, for a later build to remove.
-    if (!earlier.empty()) static_cast<void>(plat::DeleteTree(earlier));
+    if (!earlier.empty()) static_cast<void>(plat::DeleteEarlierItem(earlier));
   }
   if (error) *error = result;
   return result == noErr;
@@ -156,7 +156,16 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
   if (!folder.IsEmpty()) {
     const std::string host = HostPathOf(folder);
     if (!host.empty()) {
-      removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
+      // An earlier output that a stopped build set aside is the user's until
+      // the new one is in place: it goes back first when its output is
+      // missing, and is deleted only when the output is there.
+      const auto isStoppedBuilds = [](const std::string& name) {
+        std::string token;
+        return plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && plat::IsOwnerGone(token);
+      };
+      removed += plat::PutBackEarlierItems(host, isStoppedBuilds);
+      removed += plat::RemoveItemsNamed(
+          host, [&](const std::string& name) { return !plat::IsEarlierItemName(name) && isStoppedBuilds(name); });
       removed += plat::RemoveItemsNamed(host, IsEarlierOutputInTheMaking);
     }
   }

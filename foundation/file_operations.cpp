@@ -229,7 +229,10 @@ bool CPathName::Rename(const char* newName, OSErr* error) {
     if (!CanBeReplaced(target)) return Report(fBsyErr, error);
     std::string earlier;
     if ((result = plat::PutInPlace(ref.path, target, &earlier)) != noErr) return Report(result, error);
-    if (!earlier.empty()) result = plat::DeleteItem(earlier);
+    if (!earlier.empty()) {
+      result = plat::DeleteItem(earlier);
+      if (result == noErr) static_cast<void>(plat::DeleteEarlierItem(earlier));
+    }
   }
   if (result == noErr) result = Reread(*this, target);
   return Report(result, error);

@@ -36,6 +36,7 @@
 #include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
+#include "platform/forks.h"
 #include "platform/owners.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
@@ -745,6 +746,91 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
   expected.push_back(saverName);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(savers), expected);
+}
+
+
+// The renames an install makes before it is stopped (see StopBeforeRename).
+int renamesLeft = 0;
+
+void StopBeforeRename() {
+  if (--renamesLeft < 0) raise(SIGKILL);
+}
+
+// An install as StartInstall makes it, on a file system that cannot
+// exchange two items, stopped before its rename number `stopAt`.
+pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    plat::SetApplicationBundle(installer);
+    plat::SetExchangeRefusedForTesting(true);
+    renamesLeft = stopAt;
+    plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+    CInstallerBuilder installing;
+    _exit(installing.Install() ? 0 : 1);
+  }
+  return pid;
+}
+
+// Where two items cannot be exchanged, an install sets the earlier saver
+// aside before it puts the new one in place: stopped before any of its
+// renames, it leaves the earlier saver or the new one whole, or the earlier
+// one aside, which the next install or build into the folder puts back
+// before anything else (even when it then fails) and never deletes before
+// the new one is in place.
+TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
+  const std::string home = Folder("home");
+  gbtest::SetEnvironment("HOME", home);
+  const std::string savers = home + "Library/Screen Savers/", saver = savers + "Aquarium.saver";
+  Item installed[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
+    installed[i] = TakeItem(saver);
+    ASSERT_EQ(installed[i].kind, Item::kFolder);
+  }
+  // A saver of the user's that was never installed: it must come back too.
+  ASSERT_TRUE(gbtest::WriteFile(saver + "/Contents/notes.txt", "the user's"));
+  bool finished = false;
+  int stopped = 0;
+  for (int stopAt = 0; !finished && stopAt < 400; ++stopAt) {
+    const std::string when = "stopped before rename " + std::to_string(stopAt);
+    const Item before = TakeItem(saver);
+    const int status = WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt));
+    finished = status == 0;
+    if (!finished) {
+      ASSERT_EQ(status, -1) << when;
+      ++stopped;
+    }
+    // The next install or build into the folder begins with its turn there.
+    {
+      COutputTurn next;
+      ASSERT_TRUE(next.Take(CPathName(savers)));
+    }
+    const Item now = TakeItem(saver);
+    EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
+        << when << ": the saver is neither the earlier one nor a whole new one ("
+        << (now.kind == Item::kMissing ? "missing" : "another") << ")";
+    for (const std::string& name : Names(savers))
+      EXPECT_TRUE(name == "Aquarium.saver") << when << ": \"" << name << "\" is left";
+    // Back to the user's saver for the next round.
+    if (!(now == before)) {
+      static_cast<void>(plat::DeleteTree(saver));
+      ASSERT_EQ(WaitForInstall(StartInstall(installers[0])), 0);
+      ASSERT_TRUE(gbtest::WriteFile(saver + "/Contents/notes.txt", "the user's"));
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(stopped, 2);
 }
 
 }  // namespace
