@@ -437,6 +437,9 @@ class StoppedBuilds : public ::testing::Test {
             {CurrentProject(name + ".gmx", out, extras)}, kCurrentOutputs, ref, out};
   }
 
+  // Installs into `home` stopped before each of their renames (see below).
+  void StopInstalls(const std::string& home, bool refuseExchange);
+
   std::string base_, projectFolder_, workFolder_;
 };
 
@@ -756,13 +759,14 @@ void StopBeforeRename() {
   if (--renamesLeft < 0) raise(SIGKILL);
 }
 
-// An install as StartInstall makes it, on a file system that cannot
-// exchange two items, stopped before its rename number `stopAt`.
-pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt) {
+// An install as StartInstall makes it, stopped before its rename number
+// `stopAt`; with `refuseExchange` as on a file system that cannot exchange
+// two items.
+pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt, bool refuseExchange) {
   const pid_t pid = fork();
   if (pid == 0) {
     plat::SetApplicationBundle(installer);
-    plat::SetExchangeRefusedForTesting(true);
+    plat::SetExchangeRefusedForTesting(refuseExchange);
     renamesLeft = stopAt;
     plat::SetBeforeRenameHookForTesting(StopBeforeRename);
     CInstallerBuilder installing;
@@ -778,6 +782,18 @@ pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt) {
 // before anything else (even when it then fails) and never deletes before
 // the new one is in place.
 TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
+  StopInstalls(Folder("home"), true);
+}
+
+// The same on a pass-through FUSE volume, which offers no exchange.
+TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
+  const std::string home = Folder("fuse-home");
+  gbtest::PassThroughVolume volume(Folder("fuse-source"), home);
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  StopInstalls(home, false);
+}
+
+void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
   const std::string a = Folder("a"), b = Folder("b");
   const struct {
     std::string project, folder;
@@ -789,7 +805,6 @@ TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTh
     ASSERT_EQ(build.Wait(), 0) << build.Output();
   }
   const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
-  const std::string home = Folder("home");
   gbtest::SetEnvironment("HOME", home);
   const std::string savers = home + "Library/Screen Savers/", saver = savers + "Aquarium.saver";
   Item installed[2];
@@ -805,7 +820,7 @@ TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTh
   for (int stopAt = 0; !finished && stopAt < 400; ++stopAt) {
     const std::string when = "stopped before rename " + std::to_string(stopAt);
     const Item before = TakeItem(saver);
-    const int status = WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt));
+    const int status = WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt, refuseExchange));
     finished = status == 0;
     if (!finished) {
       ASSERT_EQ(status, -1) << when;
