@@ -881,7 +881,14 @@ namespace {
     if (level.next == level.names.size()) {
       std::string folder = level.path;
       levels.pop_back();
-      if ((removeFolder || !levels.empty()) && rmdir(folder.c_str()) != 0) return LastError();
+      if (removeFolder || !levels.empty()) {
+        if (rmdir(folder.c_str()) != 0) return LastError();
+        // The folder's sidecar, on a file system without extended attributes.
+        std::string item = folder;
+        while (item.size() > 1 && item.back() == '/') item.pop_back();
+        const std::string sidecar = SidecarPath(item);
+        if (!sidecar.empty()) unlink(sidecar.c_str());
+      }
       continue;
     }
     std::string item = JoinHostPath(level.path, level.names[level.next++]);

@@ -1,9 +1,13 @@
 #include "builders/saver_builder.h"
 
+#include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
 #include "platform/controls.h"
+#include "platform/finder_info.h"
+#include "platform/forks.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
@@ -177,6 +183,68 @@ TEST_F(BundledTemplates, AProjectBuildsBothSaversAndLeavesNothingInTheWorkFolder
   EXPECT_EQ(reader.GetNamedFiles().size(), 3u);
   reader.DeleteUnpackedFiles();
   reader.Close();
+}
+
+// The Finder information and lock of every item below `folder` (by its path
+// below it), as the platform layer reads them; sidecars of items are no
+// items. `attributes` counts the user extended attributes met.
+std::map<std::string, std::string> FinderInfoBelow(const std::string& folder, int& attributes) {
+  std::map<std::string, std::string> found;
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    DIR* listing = opendir((folder + relative).c_str());
+    if (!listing) continue;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+    closedir(listing);
+    for (const std::string& name : names) {
+      if (name == "." || name == ".." || plat::IsHiddenSidecar(folder + relative, name)) continue;
+      const std::string path = folder + relative + name;
+      plat::FinderInfoBytes info;
+      EXPECT_EQ(plat::ReadFinderInfo(path, &info), noErr) << path;
+      found[relative + name] = std::string(reinterpret_cast<const char*>(info.bytes), sizeof info.bytes) +
+                               (plat::IsLocked(path) ? "locked" : "");
+      char list[1024];
+      const ssize_t length = llistxattr(path.c_str(), list, sizeof list);
+      for (ssize_t at = 0; at < length; at += ssize_t(std::string(list + at).size()) + 1)
+        attributes += std::string(list + at).rfind("user.", 0) == 0;
+      struct stat item;
+      if (lstat(path.c_str(), &item) == 0 && S_ISDIR(item.st_mode)) pending.push_back(relative + name + "/");
+    }
+  }
+  return found;
+}
+
+// A volume without user extended attributes (a FAT or exFAT stick, an NFSv3
+// share) takes every output: the Finder information and locks go to the
+// items' sidecars, the same as the attributes would hold them, and an
+// output that needs none has none.
+TEST_F(BundledTemplates, WithoutExtendedAttributesEveryOutputIsBuiltWithItsFinderInformation) {
+  list.SetOutputMacUniversalInstaller(true);
+  list.SetOutputWinInstaller(true);
+  list.SetOverwriteMacUniversalInstaller(true);
+  list.SetOverwriteWinInstaller(true);
+  ASSERT_TRUE(Build()) << LastStatus();
+  int attributes = 0;
+  const std::map<std::string, std::string> reference = FinderInfoBelow(outputFolder, attributes);
+  EXPECT_GT(attributes, 0);
+  ASSERT_GE(reference.size(), 4u);
+
+  plat::SetExtendedAttributesRefusedForTesting(true);
+  const bool built = Build();
+  attributes = 0;
+  const std::map<std::string, std::string> written = FinderInfoBelow(outputFolder, attributes);
+  plat::SetExtendedAttributesRefusedForTesting(false);
+  ASSERT_TRUE(built) << LastStatus();
+  EXPECT_EQ(attributes, 0);
+  EXPECT_EQ(written.size(), reference.size());
+  for (const auto& [path, info] : reference) {
+    const auto other = written.find(path);
+    ASSERT_NE(other, written.end()) << path;
+    EXPECT_EQ(other->second, info) << path;
+  }
 }
 
 // Writes the list into a project file and runs gb_build_project on it: its

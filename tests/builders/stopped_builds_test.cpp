@@ -651,6 +651,41 @@ TEST_F(StoppedBuilds, WhatStoppedBuildsOfEarlierVersionsLeftIsRemovedByTheNextBu
   }
 }
 
+// A pass-through FUSE volume without extended attributes (as a FAT stick
+// or an NFSv3 share is) and without exchange takes every output, a first
+// time and again over the earlier ones, each whole.
+TEST_F(StoppedBuilds, AVolumeWithoutExtendedAttributesOrExchangeTakesEveryOutput) {
+  const std::string out = Folder("no-attributes");
+  gbtest::PassThroughVolume volume(Folder("no-attributes-source"), out, {"--xattr-none"});
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  const BuildKind kind = Kind(false, "no-attributes", Extras("n", 2, 1000), out);
+  ToolRun reference(kind.tool, kind.referenceArguments, base_ + "reference");
+  ASSERT_EQ(reference.Wait(), 0) << reference.Output();
+  const Outputs expected = TakeOutputs(kind.referenceFolder, kind.outputs);
+  for (int run = 0; run < 2; ++run) {
+    ToolRun build(kind.tool, kind.arguments, base_ + "no-attributes");
+    ASSERT_EQ(build.Wait(), 0) << "run " << run << ": " << build.Output();
+    for (auto [name, item] : TakeOutputs(out, kind.outputs)) {
+      // The sidecars that hold the Finder information are no items of the output.
+      const size_t all = item.tree.size();
+      std::erase_if(item.tree, [&item](const std::pair<std::string, Bytes>& entry) {
+        const size_t slash = entry.first.rfind('/', entry.first.size() - 2);
+        const std::string folder = slash == std::string::npos ? "" : entry.first.substr(0, slash + 1);
+        const std::string last = entry.first.substr(folder.size());
+        if (last.rfind("._", 0) != 0) return false;
+        const std::string owner = folder + last.substr(2);
+        return std::any_of(item.tree.begin(), item.tree.end(), [&owner](const auto& other) {
+          return other.first == owner || other.first == owner + "/";
+        });
+      });
+      if (item.kind == Item::kFolder) {
+        EXPECT_GT(all, item.tree.size()) << name << " has no sidecars";
+      }
+      EXPECT_EQ(WholeProblem(item, expected.at(name)), "") << "run " << run << ": " << name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Installs
 
