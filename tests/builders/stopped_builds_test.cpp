@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "builders/data_list.h"
+#include "builders/install_items.h"
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
 #include "builders/saver_project.h"
@@ -881,6 +882,60 @@ void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
   }
   EXPECT_TRUE(finished);
   EXPECT_GE(stopped, 2);
+}
+
+
+// The installers a build puts in each other's place while an install reads
+// the first (see ExchangeInstallersOnce).
+std::string installerBegunWith, installerPutInPlace;
+
+// After the install's first item, a build puts a new installer in the
+// place of the one the install runs from, in one step, as builds do.
+void ExchangeInstallersOnce(const CInstallItem&, u32) {
+  if (installerPutInPlace.empty()) return;
+  if (renameat2(AT_FDCWD, installerPutInPlace.c_str(), AT_FDCWD, installerBegunWith.c_str(), RENAME_EXCHANGE) != 0)
+    _exit(9);
+  installerPutInPlace.clear();
+}
+
+// An install reads the installer it began with, even when a build puts a
+// new one in its place while it installs: the saver it installs is whole,
+// that installer's, never one of files of both.
+TEST_F(StoppedBuilds, AnInstallBesideABuildOfItsInstallerInstallsTheInstallerItBeganWith) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 3, 1000)}, {"b.gmx", b, Extras("b", 3, 2000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
+  Item installed[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string home = Folder("home-" + std::to_string(i));
+    gbtest::SetEnvironment("HOME", home);
+    ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
+    installed[i] = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+    ASSERT_EQ(installed[i].kind, Item::kFolder);
+  }
+  const std::string home = Folder("home");
+  gbtest::SetEnvironment("HOME", home);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    installerBegunWith = installers[0];
+    installerPutInPlace = installers[1];
+    SetInstallProgressHook(ExchangeInstallersOnce, true, 0);
+    plat::SetApplicationBundle(installers[0]);
+    CInstallerBuilder installing;
+    const bool done = installing.Install();
+    _exit(!installerPutInPlace.empty() ? 8 : done ? 0 : 1);
+  }
+  ASSERT_EQ(WaitForInstall(pid), 0);
+  const Item now = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+  EXPECT_TRUE(now == installed[0]) << (now == installed[1] ? "the new installer's saver" : "a saver of both");
 }
 
 }  // namespace
