@@ -938,4 +938,29 @@ TEST_F(StoppedBuilds, AnInstallBesideABuildOfItsInstallerInstallsTheInstallerItB
   EXPECT_TRUE(now == installed[0]) << (now == installed[1] ? "the new installer's saver" : "a saver of both");
 }
 
+
+// Two installs into a home without "Library/Screen Savers" at the same
+// moment: both make the folder, and both succeed.
+TEST_F(StoppedBuilds, TwoInstallsIntoAFreshHomeBothSucceed) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const int rounds = Rounds(40);
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    gbtest::SetEnvironment("HOME", Folder("fresh-home-" + std::to_string(round)));
+    const pid_t first = StartInstall(a + "Install Aquarium.app");
+    const pid_t second = StartInstall(b + "Install Aquarium.app");
+    failed += (WaitForInstall(first) != 0) + (WaitForInstall(second) != 0);
+  }
+  EXPECT_EQ(failed, 0) << "of " << 2 * rounds << " installs";
+}
+
 }  // namespace
