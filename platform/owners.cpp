@@ -21,6 +21,9 @@
 #include "platform/host_paths.h"
 
 namespace plat {
+
+const char kTurnFileName[] = ".glimmerbox-turn";
+
 namespace {
 
 // The start time (field 22) and the state (field 3) of a process from its
@@ -288,12 +291,41 @@ int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefi
   return removed;
 }
 
+namespace {
+
+// What a process locks for its turn at a folder: the folder itself, or,
+// where it may write into the folder but not read it (which opening it
+// needs), the turn file in it. -1 with errno set when it has neither.
+int OpenTurnLock(const std::string& hostFolder) {
+  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  struct stat info;
+  if (stat(hostFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  // Made once and kept: a file that went away could be locked by one
+  // process while another made a new one.
+  const std::string file = JoinHostPath(hostFolder, kTurnFileName);
+  const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (lock < 0) return -1;
+  if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(lock);
+    errno = EACCES;
+    return -1;
+  }
+  return lock;
+}
+
+}  // namespace
+
 OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()>& waiting) {
   Release();
-  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenTurnLock(hostFolder);
   if (fd < 0) return ErrnoToOSErr(errno);
+  // Turns are told apart by their folder, whatever is locked.
   struct stat info;
-  if (fstat(fd, &info) != 0) {
+  if (fstat(fd, &info) != 0 || (!S_ISDIR(info.st_mode) && stat(hostFolder.c_str(), &info) != 0)) {
     const OSErr error = ErrnoToOSErr(errno);
     close(fd);
     return error;

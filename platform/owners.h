@@ -61,7 +61,13 @@ int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefi
 // A turn at a folder: an advisory lock (flock) on the folder itself, held
 // until Release or the object goes, and given up by the system when the
 // process ends, however it ends. Turns of one process nest: a second turn at
-// a folder this process holds is granted at once.
+// a folder this process holds is granted at once. A folder that this
+// process may write into but not read (so not open) gives its turns by the
+// turn file kTurnFileName in it instead, made there the first time and
+// kept: processes that may read the folder lock the folder, those that may
+// not, the file.
+extern const char kTurnFileName[];  // ".glimmerbox-turn"
+
 class FolderTurn {
  public:
   FolderTurn() = default;

@@ -411,4 +411,55 @@ TEST(Owners, APidNamespaceWithAnotherNamespacesProcJudgesNoOwnerGone) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the process took itself for gone";
 }
 
+
+// A folder a build may write into but not read cannot be opened for its
+// lock: its turns go by a file in it, and a second process waits all the
+// same.
+TEST(Owners, ATurnAtAFolderThatCannotBeReadWaitsAllTheSame) {
+  const std::string folder = gbtest::MakeTempFolder("owners-write-only");
+  // Root reads every folder: the processes take turns as another user.
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  struct stat root;
+  ASSERT_EQ(stat(gbtest::TestRoot().c_str(), &root), 0);
+  ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), (root.st_mode & 07777) | 0111), 0);
+  ASSERT_EQ(chown(folder.c_str(), user, getegid()), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+  const auto becomeUser = [user] {
+    if (geteuid() != user && setresuid(user, user, user) != 0) _exit(5);
+  };
+  Child holder([&] {
+    becomeUser();
+    static plat::FolderTurn turn;
+    if (turn.Take(folder) != noErr) _exit(1);
+  });
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t waiter = fork();
+  if (waiter == 0) {
+    close(said[0]);
+    becomeUser();
+    bool waited = false;
+    plat::FolderTurn turn;
+    const OSErr taken = turn.Take(folder, [&] {
+      waited = true;
+      const char byte = 1;
+      if (write(said[1], &byte, 1) != 1) _exit(6);
+    });
+    _exit(taken != noErr ? 1 : waited ? 0 : 2);
+  }
+  close(said[1]);
+  char byte = 0;
+  // The waiter says it waits only while the holder holds the turn.
+  const bool waits = read(said[0], &byte, 1) == 1;
+  close(said[0]);
+  holder.Stop();
+  int status = 0;
+  ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+  EXPECT_TRUE(waits);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no turn, 2: a turn without waiting";
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), root.st_mode & 07777), 0);
+}
+
 }  // namespace
