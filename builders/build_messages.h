@@ -65,4 +65,21 @@ enum : int {
   kIconLeftOutMessage = 3064,
   kMaskLeftOutMessage = 3065,
   kMaskNotMadeMessage = 3066,
+  // The failures above that name an item, with the reason (FailureReason):
+  // the item and the reason, the copies also the output.
+  kCannotWriteBecauseMessage = 3170,
+  kCannotPlaceBecauseMessage = 3171,
+  kCannotCopyBecauseMessage = 3172,
+  kCannotCopyIntoBecauseMessage = 3173,
+  kCannotReadBecauseMessage = 3174,
+  // The reasons.
+  kDiskFullReason = 3175,
+  kPermissionDeniedReason = 3176,
+  kStickyFolderReason = 3177,
+  kReadOnlyVolumeReason = 3178,
+  kIsFolderReason = 3179,
+  kSpecialFileReason = 3180,
+  kLockedReason = 3181,
+  kNotFoundReason = 3182,
+  kFileTooLargeReason = 3183,
 };
