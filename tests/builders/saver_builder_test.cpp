@@ -201,7 +201,9 @@ std::map<std::string, std::string> FinderInfoBelow(const std::string& folder, in
     closedir(listing);
     for (const std::string& name : names) {
       if (name == "." || name == ".." || plat::IsHiddenSidecar(folder + relative, name)) continue;
-      const std::string path = folder + relative + name;
+      std::string path = folder;
+      path += relative;
+      path += name;
       plat::FinderInfoBytes info;
       EXPECT_EQ(plat::ReadFinderInfo(path, &info), noErr) << path;
       found[relative + name] = std::string(reinterpret_cast<const char*>(info.bytes), sizeof info.bytes) +

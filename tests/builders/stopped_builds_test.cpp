@@ -666,7 +666,10 @@ TEST_F(StoppedBuilds, AVolumeWithoutExtendedAttributesOrExchangeTakesEveryOutput
   for (int run = 0; run < 2; ++run) {
     ToolRun build(kind.tool, kind.arguments, base_ + "no-attributes");
     ASSERT_EQ(build.Wait(), 0) << "run " << run << ": " << build.Output();
-    for (auto [name, item] : TakeOutputs(out, kind.outputs)) {
+    Outputs outputs = TakeOutputs(out, kind.outputs);
+    for (auto& output : outputs) {
+      const std::string& name = output.first;
+      Item& item = output.second;
       // The sidecars that hold the Finder information are no items of the output.
       const size_t all = item.tree.size();
       std::erase_if(item.tree, [&item](const std::pair<std::string, Bytes>& entry) {
