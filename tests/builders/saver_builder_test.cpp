@@ -4,10 +4,12 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "builders/build_folders.h"
 #include "builders/data_archive.h"
 #include "builders/mac_saver_bundle.h"
+#include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
 #include "platform/controls.h"
@@ -247,6 +250,79 @@ TEST_F(BundledTemplates, WithoutExtendedAttributesEveryOutputIsBuiltWithItsFinde
     ASSERT_NE(other, written.end()) << path;
     EXPECT_EQ(other->second, info) << path;
   }
+}
+
+// The renames a build makes before it is stopped (see StopBeforeRename).
+int renamesLeft = 0;
+
+void StopBeforeRename() {
+  if (--renamesLeft < 0) raise(SIGKILL);
+}
+
+// What an output holds that tells the builds apart: every name in it, and
+// the extra file's text (a Windows saver holds it among its bytes).
+std::string OutputSummary(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  if (!S_ISDIR(info.st_mode)) {
+    const std::vector<u8> bytes = gbtest::ReadFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("version one") != std::string::npos   ? "file of version one"
+           : text.find("version two") != std::string::npos ? "file of version two"
+                                                            : "file of neither version";
+  }
+  std::string summary;
+  for (const std::string& name : FolderEntries(path + "/Contents/Resources/")) summary += name + " ";
+  return summary + gbtest::ReadTextFile(path + "/Contents/Resources/notes.txt");
+}
+
+// Where two items cannot be exchanged, a build stopped before any of its
+// renames leaves each output the earlier one or a whole new one, or the
+// earlier one aside, which the next build puts back first: never is an
+// output missing, and nothing aside is left.
+TEST_F(BundledTemplates, WithoutExchangeABuildStoppedBeforeAnyRenameNeverLosesAnOutput) {
+  const std::string notes = AddFile("notes.txt", "version one");
+  AddExtra(notes);
+  ASSERT_TRUE(Build()) << LastStatus();
+  const std::string outputs[] = {MacOutput(), WinOutput()};
+  std::map<std::string, std::set<std::string>> whole;
+  for (const std::string& output : outputs) whole[output].insert(OutputSummary(output));
+  ASSERT_TRUE(gbtest::WriteFile(notes, "version two"));
+  ASSERT_TRUE(Build()) << LastStatus();
+  for (const std::string& output : outputs) whole[output].insert(OutputSummary(output));
+  for (const auto& [output, summaries] : whole) ASSERT_EQ(summaries.size(), 2u) << output;
+
+  bool finished = false;
+  int stopped = 0;
+  for (int stopAt = 0; !finished && stopAt < 100; ++stopAt) {
+    SCOPED_TRACE("stopped before rename " + std::to_string(stopAt));
+    ASSERT_TRUE(gbtest::WriteFile(notes, stopAt % 2 ? "version two" : "version one"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      plat::SetExchangeRefusedForTesting(true);
+      renamesLeft = stopAt;
+      plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+      _exit(Build() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    finished = WIFEXITED(status);
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ++stopped;
+    }
+    {
+      // The next build begins with its turn at the output folder.
+      COutputTurn next;
+      ASSERT_TRUE(next.Take(CPathName(outputFolder)));
+    }
+    for (const std::string& output : outputs)
+      EXPECT_EQ(whole[output].count(OutputSummary(output)), 1u) << output << ": " << OutputSummary(output);
+    EXPECT_EQ(FolderEntries(outputFolder), (std::vector<std::string>{"Aquarium.saver/", "Aquarium.scr"}));
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(stopped, 2);
 }
 
 // Writes the list into a project file and runs gb_build_project on it: its
