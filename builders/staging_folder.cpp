@@ -169,6 +169,8 @@ bool CPendingOutput::Commit(OSErr* error) {
     // stays under this build's name, for a later build to remove.
     if (!earlier.empty()) static_cast<void>(plat::DeleteEarlierItem(earlier));
   }
+  // The message that reports the failure tells why.
+  if (result != noErr) NoteFailureError(result);
   if (error) *error = result;
   return result == noErr;
 }

@@ -966,4 +966,49 @@ TEST_F(StoppedBuilds, TwoInstallsIntoAFreshHomeBothSucceed) {
   EXPECT_EQ(failed, 0) << "of " << 2 * rounds << " installs";
 }
 
+
+// Installs from an installer that builds replace at the same time, many
+// rounds: each install either installs one version's saver whole or fails,
+// never a saver of both.
+TEST_F(StoppedBuilds, InstallsBesideRebuildsOfTheirInstallerInstallOneVersionWholeOrFail) {
+  const std::string out = Folder("out");
+  const std::vector<std::string> extras[] = {Extras("a", 3, 200000), Extras("b", 4, 150000)};
+  const std::string projects[] = {CurrentProject("a.gmx", out, extras[0]), CurrentProject("b.gmx", out, extras[1])};
+  Item installed[2];
+  double duration = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    ToolRun build("gb_build_project", {projects[i]}, base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+    duration = std::min(duration, Seconds(started));
+    const std::string home = Folder("home-" + std::to_string(i));
+    gbtest::SetEnvironment("HOME", home);
+    ASSERT_EQ(WaitForInstall(StartInstall(out + "Install Aquarium.app")), 0);
+    installed[i] = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+  }
+  const int rounds = Rounds(24);
+  int succeeded = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string home = Folder("race-home-" + std::to_string(round));
+    gbtest::SetEnvironment("HOME", home);
+    ToolRun build("gb_build_project", {projects[round % 2]}, base_ + "race");
+    // Installs begin at moments spread over the build, its end among them.
+    std::this_thread::sleep_for(std::chrono::duration<double>(duration * (0.5 + 0.6 * round / rounds)));
+    const pid_t install = StartInstall(out + "Install Aquarium.app");
+    const int status = WaitForInstall(install);
+    EXPECT_EQ(build.Wait(), 0) << build.Output();
+    const Item now = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+    if (status == 0) {
+      ++succeeded;
+      // Whole like one version's (each build gives its settings check words of its own).
+      EXPECT_TRUE(WholeProblem(now, installed[0]).empty() || WholeProblem(now, installed[1]).empty())
+          << "round " << round << ": a saver of both versions: " << WholeProblem(now, installed[round % 2]);
+    } else {
+      EXPECT_EQ(status, 1) << "round " << round;
+      EXPECT_EQ(now.kind, Item::kMissing) << "round " << round << ": a failed install left a saver";
+    }
+  }
+  EXPECT_GT(succeeded, 0);
+}
+
 }  // namespace
