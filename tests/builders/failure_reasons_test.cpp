@@ -108,11 +108,12 @@ TEST(FailureReasons, MessagesNameTheOutputNeverTheItemInTheMaking) {
   EXPECT_EQ(ShownPath(CPathName(inside)), inside);
 }
 
+// Builds that fail say why.
+class ReasonedBuild : public savertest::SaverProjectTest {};
+
 // A build onto a full volume says so, and names the output as the user
 // knows it, never the hidden item it was making.
-class FullVolumeBuild : public savertest::SaverProjectTest {};
-
-TEST_F(FullVolumeBuild, ABuildOntoAFullVolumeSaysTheDiskIsFullAndNamesTheOutput) {
+TEST_F(ReasonedBuild, ABuildOntoAFullVolumeSaysTheDiskIsFullAndNamesTheOutput) {
   const std::string volume = gbtest::MakeTempFolder("full-volume");
   if (geteuid() != 0 || mount("none", volume.c_str(), "tmpfs", 0, "size=256k") != 0)
     GTEST_SKIP() << "no small volume can be mounted here";
@@ -140,6 +141,21 @@ TEST_F(FullVolumeBuild, ABuildOntoAFullVolumeSaysTheDiskIsFullAndNamesTheOutput)
     EXPECT_NE(status.find("the disk is full"), std::string::npos) << status;
     EXPECT_NE(status.find("\"" + c.named + "\""), std::string::npos) << status;
     EXPECT_EQ(status.find(".glimmerbox-"), std::string::npos) << status;
+  }
+}
+
+// A file the user gives that cannot be read is refused with the reason.
+TEST_F(ReasonedBuild, AFileGivenThatCannotBeReadIsRefusedWithTheReason) {
+  const std::string pipe = projectFolder + "notes.txt";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+  AddExtra(pipe);
+  for (const bool mac : {true, false}) {
+    SCOPED_TRACE(mac ? "the Mac saver" : "the Windows saver");
+    SelectOutputs(mac, !mac);
+    EXPECT_FALSE(Build());
+    const std::string status = LastStatus();
+    EXPECT_NE(status.find("\"" + pipe + "\""), std::string::npos) << status;
+    EXPECT_NE(status.find("it is a special file, not a regular file"), std::string::npos) << status;
   }
 }
 
