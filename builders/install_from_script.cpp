@@ -128,7 +128,15 @@ CInstallResources::CInstallResources() : previous(heldResources) {
   if (!script.SetToBundleResource("installer.dat")) return;
   const std::string resources = plat::HostParentFolder(HostPathOf(script));
   folder = resources.empty() ? -1 : open(resources.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder >= 0) heldResources = folder;
+  if (folder < 0) return;
+  // The folder is read through /proc; without it the install reads the
+  // bundle by its path, as it is then.
+  if (access(("/proc/self/fd/" + std::to_string(folder) + "/.").c_str(), X_OK) != 0) {
+    close(folder);
+    folder = -1;
+    return;
+  }
+  heldResources = folder;
 }
 
 CInstallResources::~CInstallResources() {
