@@ -28,8 +28,9 @@ namespace plat {
 std::string OwnerToken();
 // True when the process that `token` names has ended (or its pid now
 // belongs to a process started later). False while it runs, and whenever
-// that cannot be told: a token of another boot or pid namespace, or a text
-// that is no token.
+// that cannot be told: a token of another boot or pid namespace, a text
+// that is no token, or any token where /proc belongs to another pid
+// namespace than this process (a container given the host's /proc).
 [[nodiscard]] bool IsOwnerGone(const std::string& token);
 
 // A new name for an item of this process: `prefix`, the token, "-" and a
