@@ -449,8 +449,12 @@ class StoppedBuilds : public ::testing::Test {
 // earlier one or a whole new one, and only what the stopped build (or the
 // one before it, when that was stopped before it began) left is there. A
 // last build succeeds and leaves nothing behind.
+// With `nextBuildFirst`, what each stopped build left is looked at once the
+// next build has taken its turn at the output folder, as on a volume that
+// cannot exchange, where a build stopped between its two renames leaves the
+// earlier output aside for the next to put back.
 void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolder, const std::string& logs,
-                             int rounds) {
+                             int rounds, bool nextBuildFirst = false) {
   // The reference, built twice: the faster run gives a build's duration.
   double duration = 1e9;
   for (int run = 0; run < 2; ++run) {
@@ -477,6 +481,10 @@ void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolde
       ++stopped;
     else
       EXPECT_EQ(status, 0) << when << ": " << run.Output();
+    if (nextBuildFirst) {
+      COutputTurn next;
+      EXPECT_TRUE(next.Take(CPathName(kind.outputFolder)));
+    }
     ExpectWholeOrEarlier(TakeOutputs(kind.outputFolder, kind.outputs), before, reference, when);
     ExpectLeftoversOfOneBuild(kind.outputFolder, workFolder, kind.outputs, planted, started, false, when);
   }
@@ -499,6 +507,15 @@ TEST_F(StoppedBuilds, AStoppedBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLe
 TEST_F(StoppedBuilds, AStoppedFirstGenerationBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
   const BuildKind kind = Kind(true, "project", Extras("extra", 8, 500000), Folder("out"));
   StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(40));
+}
+
+// The same on a pass-through FUSE volume, which cannot exchange two items.
+TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAStoppedBuildLeavesEachOutputWholeOrAsItWas) {
+  const std::string out = Folder("fuse-out");
+  gbtest::PassThroughVolume volume(Folder("fuse-out-source"), out);
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  const BuildKind kind = Kind(false, "fuse", Extras("extra", 6, 600000), out);
+  StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(16), true);
 }
 
 // ---------------------------------------------------------------------------
