@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "builders/build_status.h"
 #include "foundation/file_bytes.h"
 #include "platform/byte_order.h"
 #include "platform/file_refs.h"
@@ -89,6 +90,7 @@ bool CArchiveFileWriter::Close() {
 void CArchiveFileWriter::Fail(OSErr error, const CPathName& path, const CPathName& otherPath) {
   if (HasFailed()) return;
   failure_.error = error == noErr ? OSErr(ioErr) : error;
+  NoteFailureError(failure_.error);
   failure_.path = path;
   failure_.otherPath = otherPath;
 }

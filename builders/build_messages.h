@@ -88,4 +88,21 @@ enum : int {
   kMaskTooLargeMessage = 3115,
   kMaskDamagedMessage = 3116,
   kMaskDamagedLeftOutMessage = 3117,
+  // The failures above that name an item, with the reason (FailureReason):
+  // the item and the reason, the copies also the output.
+  kCannotWriteBecauseMessage = 3170,
+  kCannotPlaceBecauseMessage = 3171,
+  kCannotCopyBecauseMessage = 3172,
+  kCannotCopyIntoBecauseMessage = 3173,
+  kCannotReadBecauseMessage = 3174,
+  // The reasons.
+  kDiskFullReason = 3175,
+  kPermissionDeniedReason = 3176,
+  kStickyFolderReason = 3177,
+  kReadOnlyVolumeReason = 3178,
+  kIsFolderReason = 3179,
+  kSpecialFileReason = 3180,
+  kLockedReason = 3181,
+  kNotFoundReason = 3182,
+  kFileTooLargeReason = 3183,
 };

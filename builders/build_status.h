@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/mac_types.h"
+
 class CStaticText;
 class CStringBuffer;
 
@@ -24,6 +26,20 @@ std::string FormatHostBuildMessage(int messageNumber, const std::string& a = std
 
 // A picture's size in a message: "13400 x 13400".
 std::string PictureSizeText(unsigned width, unsigned height);
+// Why an item cannot be written, put in place or read, as a reason text of
+// the messages (Mac Roman; "" when none can be told): from `error`, the
+// error the failure gave, or, when that is noErr or says nothing more than
+// that it failed, from what the item `hostPath` and its folder show. With
+// `source`, the item is a file the build reads (one the user gives): a
+// missing file, a folder or a special file where a file is to be read, or
+// one that cannot be opened. Otherwise it is one the build writes: a full
+// disk, a read-only volume, a locked item, a folder that may not be written
+// into, or a sticky folder where the item belongs to another user.
+std::string FailureReason(OSErr error, const std::string& hostPath, bool source);
+// The error of a build's failure, as the step that failed knew it, for the
+// message that reports it; noErr forgets it, and the error the path layer
+// stored last (a build does so at its start).
+void NoteFailureError(OSErr error);
 
 // How a check before a build refuses: false, with the localized message
 // `messageNumber` naming `text` in `message` and its terminal form (UTF-8)

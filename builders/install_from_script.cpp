@@ -11,7 +11,9 @@
 // Links are never followed: a link where a folder or file is to go is
 // replaced as a link, and nothing is written through it. The files of a
 // bundle's "Contents/MacOS" are programs: they are installed executable.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -68,12 +70,16 @@ std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.Get
   return true;
 }
 
+// The resource folder the running install holds (CInstallResources); -1
+// when none is held.
+int heldResources = -1;
+
 // A data file among the bundle's resources, read whole and inflated when
 // asked; no fork longer than kMaxInstalledForkLength is made, stored raw or
 // inflated.
 [[nodiscard]] bool LoadDataFile(const std::string& name, bool inflate, std::vector<u8>& bytes) {
   CPathName path(nullptr);
-  if (!IsInstallableName(name) || !path.SetToBundleResource(name.c_str()) ||
+  if (!IsInstallableName(name) || !GetInstallResource(name, path) ||
       !ReadWholeFile(path, bytes, inflate ? 0xFFFFFFFFu : kMaxInstalledForkLength))
     return false;
   if (!inflate) return true;
@@ -116,6 +122,39 @@ class CFreshFolder {
 }
 
 }  // namespace
+
+CInstallResources::CInstallResources() : previous(heldResources) {
+  CPathName script(nullptr);
+  if (!script.SetToBundleResource("installer.dat")) return;
+  const std::string resources = plat::HostParentFolder(HostPathOf(script));
+  folder = resources.empty() ? -1 : open(resources.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  // The folder is read through /proc; without it the install reads the
+  // bundle by its path, as it is then.
+  if (access(("/proc/self/fd/" + std::to_string(folder) + "/.").c_str(), X_OK) != 0) {
+    close(folder);
+    folder = -1;
+    return;
+  }
+  heldResources = folder;
+}
+
+CInstallResources::~CInstallResources() {
+  if (folder < 0) return;
+  heldResources = previous;
+  close(folder);
+}
+
+bool GetInstallResource(const std::string& name, CPathName& path) {
+  if (heldResources < 0) return path.SetToBundleResource(name.c_str());
+  // The held folder by its descriptor: what lies there now under this
+  // name, whatever the bundle's path leads to meanwhile.
+  std::string held;
+  const std::string host = "/proc/self/fd/" + std::to_string(heldResources) + "/" + name;
+  if (!IsInstallableName(name) || !plat::FromHostPath(host, held)) return false;
+  path = CPathName(held);
+  return true;
+}
 
 void SetInstallProgressHook(InstallProgressHook hook, bool enabled, u32 userWord) {
   progressHook.hook = hook;

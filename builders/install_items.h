@@ -213,3 +213,27 @@ CInstallItem* AddInstallFolder(CInstallerBuilder& builder, const CPathName& path
 // Called after each file, folder and install item is installed, while enabled.
 typedef void (*InstallProgressHook)(const CInstallItem& item, u32 userWord);
 void SetInstallProgressHook(InstallProgressHook hook, bool enabled, u32 userWord);
+
+// The bundle resources one install reads, held from its start: while the
+// object lives, the bundle's resource folder stays open and every resource
+// the install reads (the script, the data files) is read through it, so
+// that an installer another process puts in this one's place meanwhile
+// (a build of a new version) cannot change what this install reads. One
+// install reads one installer whole, or fails once the folder it holds is
+// deleted under it.
+class CInstallResources {
+ public:
+  CInstallResources();
+  ~CInstallResources();
+  CInstallResources(const CInstallResources&) = delete;
+  CInstallResources& operator=(const CInstallResources&) = delete;
+  [[nodiscard]] bool IsHeld() const { return folder >= 0; }
+
+ private:
+  int folder = -1;
+  int previous = -1;
+};
+
+// The resource `name` as the running install reads it: through the folder a
+// CInstallResources holds, or else the bundle's own. False when it has none.
+[[nodiscard]] bool GetInstallResource(const std::string& name, CPathName& path);

@@ -77,7 +77,7 @@ bool CInstallerBuilder::WriteScript(const CPathName& path) const {
 
 bool CInstallerBuilder::LoadScript() {
   CPathName script(nullptr);
-  if (!script.SetToBundleResource("installer.dat")) {
+  if (!GetInstallResource("installer.dat", script)) {
     Clear();
     return false;
   }
@@ -131,6 +131,9 @@ bool CInstallerBuilder::LoadScriptFile(const CPathName& path) {
 
 bool CInstallerBuilder::Install() {
   if (progressCallback) progressCallback(kInstallStarted, progressUserWord);
+  // The script and every data file come from the installer as it was when
+  // the install began.
+  const CInstallResources resources;
   bool installed = LoadScript();
   for (const auto& item : items) {
     if (!installed) break;

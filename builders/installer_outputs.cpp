@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builders/archive_file.h"
+#include "builders/build_status.h"
 #include "builders/finder_refresh.h"
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
@@ -65,6 +66,7 @@ class CRenderedPicture {
 bool CInstallerBuilder::Fail(OSErr error, const CPathName& path, const CPathName& otherPath) {
   if (failure == noErr) {
     failure = error == noErr ? OSErr(ioErr) : error;
+    NoteFailureError(failure);
     failedPath = path;
     otherFailedPath = otherPath;
   }

@@ -14,6 +14,7 @@
 #include "builders/archive_file.h"
 #include "builders/build_messages.h"
 #include "builders/build_status.h"
+#include "builders/staging_folder.h"
 #include "builders/swf_item.h"
 #include "foundation/copy_engine.h"
 #include "foundation/file_bytes.h"
@@ -239,7 +240,13 @@ bool RefuseBuild(const COutputFileProblem& problem, CStringBuffer* message, std:
 
 std::string ShownPath(const CPathName& path) {
   std::string absolute = path.GetAbsolutePath(0);
-  return absolute.empty() ? path.GetString() : absolute;
+  if (absolute.empty()) return path.GetString();
+  // A path inside an output in the making is shown inside its output.
+  const std::string host = plat::ToHostPath(absolute);
+  std::string shown;
+  if (const std::string output = OutputHostPathOf(host); output != host && plat::FromHostPath(output, shown))
+    return shown;
+  return absolute;
 }
 
 CPathName FollowLinks(const CPathName& path) {

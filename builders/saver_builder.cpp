@@ -24,6 +24,7 @@ bool CSaverBuilder::SetBuildFolders(const CBuildFolders& buildFolders) {
 }
 
 bool CSaverBuilder::Build(CSaverDataList* list, CStaticText* status) {
+  NoteFailureError(noErr);
   dataList = list;
   statusText = status;
   statusLog.clear();

@@ -1,6 +1,9 @@
 #include "builders/staging_folder.h"
 
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "builders/build_messages.h"
 #include "builders/build_status.h"
@@ -92,16 +95,58 @@ bool CStagingFolder::GetItem(const char* name, CPathName& item) const {
 // ---------------------------------------------------------------------------
 // Outputs in the making
 
+namespace {
+
+// The outputs in the making of this process: the hidden item's host path,
+// with the output's.
+std::mutex& PendingMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, std::string>& PendingOutputs() {
+  static std::map<std::string, std::string> outputs;
+  return outputs;
+}
+
+}  // namespace
+
+std::string OutputHostPathOf(const std::string& hostPath) {
+  std::lock_guard<std::mutex> lock(PendingMutex());
+  for (const auto& [pending, output] : PendingOutputs()) {
+    if (hostPath.compare(0, pending.size(), pending) != 0) continue;
+    if (hostPath.size() == pending.size()) return output;
+    if (hostPath[pending.size()] == '/') return output + hostPath.substr(pending.size());
+  }
+  return hostPath;
+}
+
+CPendingOutput::~CPendingOutput() {
+  Discard();
+  if (path.IsEmpty()) return;
+  std::lock_guard<std::mutex> lock(PendingMutex());
+  PendingOutputs().erase(HostPathOf(path));
+}
+
 bool CPendingOutput::BeginFile(const CPathName& target) { return Begin(target, false); }
 bool CPendingOutput::BeginFolder(const CPathName& target) { return Begin(target, true); }
 
 bool CPendingOutput::Begin(const CPathName& target, bool folder) {
   Discard();
+  if (!path.IsEmpty()) {
+    std::lock_guard<std::mutex> lock(PendingMutex());
+    PendingOutputs().erase(HostPathOf(path));
+  }
   CPathName outputFolder(nullptr);
   if (!GetOutputFolder(target, outputFolder) || !MakeOwnedItem(outputFolder, kPendingOutputPrefix, folder, path))
     return false;
   output = CPathName(target.GetAbsolutePath(0));
   output.RemoveTrailingSeparator();
+  {
+    // Messages name the output, never the hidden item.
+    std::lock_guard<std::mutex> lock(PendingMutex());
+    PendingOutputs()[HostPathOf(path)] = HostPathOf(output);
+  }
   pending = true;
   isFolder = folder;
   return true;
@@ -122,8 +167,10 @@ bool CPendingOutput::Commit(OSErr* error) {
     pending = false;
     // The new output is in place; an earlier one that cannot be deleted
     // stays under this build's name, for a later build to remove.
-    if (!earlier.empty()) static_cast<void>(plat::DeleteTree(earlier));
+    if (!earlier.empty()) static_cast<void>(plat::DeleteEarlierItem(earlier));
   }
+  // The message that reports the failure tells why.
+  if (result != noErr) NoteFailureError(result);
   if (error) *error = result;
   return result == noErr;
 }
@@ -158,7 +205,16 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
   if (!folder.IsEmpty()) {
     const std::string host = HostPathOf(folder);
     if (!host.empty()) {
-      removed += plat::RemoveItemsOfGoneOwners(host, kPendingOutputPrefix);
+      // An earlier output that a stopped build set aside is the user's until
+      // the new one is in place: it goes back first when its output is
+      // missing, and is deleted only when the output is there.
+      const auto isStoppedBuilds = [](const std::string& name) {
+        std::string token;
+        return plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && plat::IsOwnerGone(token);
+      };
+      removed += plat::PutBackEarlierItems(host, isStoppedBuilds);
+      removed += plat::RemoveItemsNamed(
+          host, [&](const std::string& name) { return !plat::IsEarlierItemName(name) && isStoppedBuilds(name); });
       removed += plat::RemoveItemsNamed(host, IsEarlierOutputInTheMaking);
     }
   }

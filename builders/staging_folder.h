@@ -62,7 +62,7 @@ class CStagingFolder {
 class CPendingOutput {
  public:
   CPendingOutput() = default;
-  ~CPendingOutput() { Discard(); }
+  ~CPendingOutput();
   CPendingOutput(const CPendingOutput&) = delete;
   CPendingOutput& operator=(const CPendingOutput&) = delete;
 
@@ -129,6 +129,11 @@ CPathName ChildPath(const CPathName& folder, const char* name);
 // A folder `name` made inside `folder` (its path ends in "/"); empty when it
 // cannot be made.
 CPathName MakeSubFolder(const CPathName& folder, const char* name);
+
+// Where a host path lies as the user knows it: a path inside an output in
+// the making of this process (CPendingOutput, until it goes) becomes the
+// same path inside its output; any other path stays as it is.
+std::string OutputHostPathOf(const std::string& hostPath);
 
 // The output's name: its last component without a trailing separator.
 std::string OutputItemName(const CPathName& output);

@@ -510,7 +510,11 @@ namespace {
   }
   FSRef copy;
   result = CopyObject(&source, &folder, replace, named ? &name : nullptr, &copy, links);
-  if (result != noErr) return false;
+  if (result != noErr) {
+    // Kept for the message that reports the failure.
+    SetLastPathError(result);
+    return false;
+  }
   // The copy is made; a path that cannot be held leaves the caller's empty.
   if (copyOut && !copyOut->SetFromFsRef(&copy)) *copyOut = CPathName(nullptr);
   return true;

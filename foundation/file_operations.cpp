@@ -99,7 +99,13 @@ bool CPathName::CreateFolder() {
     if (!ToHostItemName(GetName(false).c_str(), &name)) {
       error = bdNamErr;
     } else if (made = plat::JoinHostPath(ref.path, name); mkdir(made.c_str(), 0777) != 0) {
-      error = plat::ErrnoToOSErr(errno);
+      // Another process that made the folder since it was looked for made
+      // what was asked for.
+      const int makeError = errno;
+      struct stat info;
+      error = makeError == EEXIST && stat(made.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
+                  ? Reread(*this, made)
+                  : plat::ErrnoToOSErr(makeError);
     } else {
       error = Reread(*this, made);
     }
@@ -224,7 +230,10 @@ bool CPathName::Rename(const char* newName, OSErr* error) {
     if (!CanBeReplaced(target)) return Report(fBsyErr, error);
     std::string earlier;
     if ((result = plat::PutInPlace(ref.path, target, &earlier)) != noErr) return Report(result, error);
-    if (!earlier.empty()) result = plat::DeleteItem(earlier);
+    if (!earlier.empty()) {
+      result = plat::DeleteItem(earlier);
+      if (result == noErr) static_cast<void>(plat::DeleteEarlierItem(earlier));
+    }
   }
   if (result == noErr) result = Reread(*this, target);
   return Report(result, error);

@@ -6,12 +6,13 @@
 //            then 16 bytes of extended information;
 //   folders: window bounds top,left,bottom,right(4x2) flags(2)
 //            location v,h(2+2) reserved(2), then 16 bytes.
-// A missing attribute, or a file system without extended attributes, reads
-// as zeros; writing on such a file system fails and leaves the item as it was.
-// Linux keeps no user attributes on symbolic links: the Finder information
-// of a link (an alias file) lives in the link's own AppleDouble sidecar
-// "._name" instead (see forks.h), never on its target. A link cannot be
-// locked.
+// A missing attribute reads as zeros. Linux keeps no user attributes on
+// symbolic links: the Finder information of a link (an alias file) lives in
+// the link's own AppleDouble sidecar "._name" instead (see forks.h), never
+// on its target. A link cannot be locked. On a file system without user
+// extended attributes (FAT and exFAT, some network shares) the Finder
+// information and the lock flag of every item live in its sidecar the same
+// way.
 //
 // The lock flag is the layer's own, kept in the attribute
 // "user.com.glimmerbox.Locked" beside the Finder information (mode bits
@@ -85,5 +86,9 @@ enum : UInt16 {
 // fLckdErr when the item is locked, else noErr (also for a missing item:
 // the operation itself reports that).
 [[nodiscard]] OSErr RefuseIfLocked(const std::string& hostPath);
+
+// Test seam: with `refused`, every file system acts as one without user
+// extended attributes.
+void SetExtendedAttributesRefusedForTesting(bool refused);
 
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -25,6 +26,9 @@ constexpr UInt32 kAppleDoubleMagic = 0x00051607;
 constexpr UInt32 kAppleDoubleVersion = 0x00020000;
 constexpr UInt32 kResourceForkEntry = 2;
 constexpr UInt32 kFinderInfoEntry = 9;
+// The Macintosh file information entry: a word whose bit 0 is the lock.
+constexpr UInt32 kFileInfoEntry = 10;
+constexpr UInt32 kLockedBit = 1;
 constexpr UInt64 kHeaderSize = 26;
 constexpr UInt64 kEntrySize = 12;
 constexpr UInt16 kMaxEntries = 64;
@@ -225,6 +229,14 @@ ForkTable& Table() {
 // Removes what stands at a sidecar's place only when it is a sidecar.
 void RemoveSidecarAt(const std::string& sidecar) {
   if (IsAppleDoubleFile(sidecar)) unlink(sidecar.c_str());
+}
+
+// The test seams (see forks.h).
+bool exchangeRefused = false;
+void (*beforeRename)() = nullptr;
+
+void BeforeRename() {
+  if (beforeRename) beforeRename();
 }
 
 SInt16 Register(OpenForkRecord record) {
@@ -484,7 +496,12 @@ UInt64 ResourceForkSize(const std::string& hostPath) {
   return size;
 }
 
-bool ReadSidecarFinderInfo(const std::string& hostPath, UInt8* bytes) {
+namespace {
+
+// Reads the entry `id` of an item's sidecar into `bytes` (`size` bytes, the
+// rest zeros when the entry is shorter); false when the sidecar or the
+// entry is missing or the sidecar is corrupt.
+[[nodiscard]] bool ReadSidecarEntry(const std::string& hostPath, UInt32 id, UInt8* bytes, size_t size) {
   std::string sidecar = SidecarPath(hostPath);
   int fd = sidecar.empty() ? -1 : open(sidecar.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
   if (fd < 0) return false;
@@ -493,9 +510,9 @@ bool ReadSidecarFinderInfo(const std::string& hostPath, UInt8* bytes) {
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ParseSidecar(fd, &entries)) {
     for (const Entry& entry : entries) {
-      if (entry.id != kFinderInfoEntry) continue;
-      UInt64 length = std::min<UInt64>(entry.length, kFinderInfoSize);
-      std::fill(bytes, bytes + kFinderInfoSize, 0);
+      if (entry.id != id) continue;
+      UInt64 length = std::min<UInt64>(entry.length, size);
+      std::fill(bytes, bytes + size, 0);
       found = ReadAll(fd, bytes, length, entry.offset);
       break;
     }
@@ -504,10 +521,12 @@ bool ReadSidecarFinderInfo(const std::string& hostPath, UInt8* bytes) {
   return found;
 }
 
-OSErr WriteSidecarFinderInfo(const std::string& hostPath, const UInt8* bytes) {
+// Writes `size` bytes as the entry `id` of an item's sidecar, keeping its
+// other entries; writing zeros where there is no sidecar makes none.
+[[nodiscard]] OSErr WriteSidecarEntry(const std::string& hostPath, UInt32 id, const UInt8* bytes, size_t size) {
   std::string sidecar = SidecarPath(hostPath);
   if (sidecar.empty()) return paramErr;
-  bool empty = std::all_of(bytes, bytes + kFinderInfoSize, [](UInt8 b) { return b == 0; });
+  bool empty = std::all_of(bytes, bytes + size, [](UInt8 b) { return b == 0; });
   struct stat existing;
   if (empty && lstat(sidecar.c_str(), &existing) != 0 && errno == ENOENT) return noErr;
   if (empty && !IsAppleDoubleFile(sidecar)) return noErr;  // the user's own "._name"
@@ -517,28 +536,48 @@ OSErr WriteSidecarFinderInfo(const std::string& hostPath, const UInt8* bytes) {
   std::vector<Entry> entries;
   struct stat info;
   if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    bool ready = info.st_size == 0 ? WriteNewSidecar(fd, kFinderInfoEntry, kFinderInfoSize) &&
-                                         ParseSidecar(fd, &entries)
+    bool ready = info.st_size == 0 ? WriteNewSidecar(fd, id, UInt32(size)) && ParseSidecar(fd, &entries)
                                    : ParseSidecar(fd, &entries);
-    auto isFinderInfo = [](const Entry& entry) {
-      return entry.id == kFinderInfoEntry && entry.length >= kFinderInfoSize;
-    };
-    if (ready && std::none_of(entries.begin(), entries.end(), isFinderInfo))
-      ready = RewriteSidecar(fd, &entries, kFinderInfoEntry, kFinderInfoSize);
-    auto found = std::find_if(entries.begin(), entries.end(), isFinderInfo);
-    if (ready && found != entries.end() && WriteAll(fd, bytes, kFinderInfoSize, found->offset))
-      result = noErr;
+    auto isEntry = [id, size](const Entry& entry) { return entry.id == id && entry.length >= size; };
+    if (ready && std::none_of(entries.begin(), entries.end(), isEntry))
+      ready = RewriteSidecar(fd, &entries, id, UInt32(size));
+    auto found = std::find_if(entries.begin(), entries.end(), isEntry);
+    if (ready && found != entries.end() && WriteAll(fd, bytes, size, found->offset)) result = noErr;
+    if (!ready && (errno == ENOSPC || errno == EDQUOT)) result = dskFulErr;
   }
   if (close(fd) != 0 && result == noErr) result = ioErr;
   return result;
+}
+
+}  // namespace
+
+bool ReadSidecarFinderInfo(const std::string& hostPath, UInt8* bytes) {
+  return ReadSidecarEntry(hostPath, kFinderInfoEntry, bytes, kFinderInfoSize);
+}
+
+OSErr WriteSidecarFinderInfo(const std::string& hostPath, const UInt8* bytes) {
+  return WriteSidecarEntry(hostPath, kFinderInfoEntry, bytes, kFinderInfoSize);
+}
+
+bool ReadSidecarLocked(const std::string& hostPath) {
+  UInt8 word[4] = {};
+  return ReadSidecarEntry(hostPath, kFileInfoEntry, word, sizeof word) && (GetBig32(word) & kLockedBit) != 0;
+}
+
+OSErr WriteSidecarLocked(const std::string& hostPath, bool locked) {
+  UInt8 word[4] = {};
+  if (ReadSidecarEntry(hostPath, kFileInfoEntry, word, sizeof word) && ((GetBig32(word) & kLockedBit) != 0) == locked)
+    return noErr;
+  PutBig32(word, (GetBig32(word) & ~kLockedBit) | (locked ? kLockedBit : 0));
+  return WriteSidecarEntry(hostPath, kFileInfoEntry, word, sizeof word);
 }
 
 OSErr DeleteItem(const std::string& hostPath) {
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return LastError();
   if (OSErr locked = RefuseIfLocked(hostPath); locked != noErr) return locked;
-  if (S_ISDIR(info.st_mode)) return rmdir(hostPath.c_str()) == 0 ? OSErr(noErr) : LastError();
-  if (unlink(hostPath.c_str()) != 0) return LastError();
+  if (S_ISDIR(info.st_mode) && rmdir(hostPath.c_str()) != 0) return LastError();
+  if (!S_ISDIR(info.st_mode) && unlink(hostPath.c_str()) != 0) return LastError();
   RemoveSidecarAt(SidecarPath(hostPath));
   return noErr;
 }
@@ -551,7 +590,8 @@ namespace {
 [[nodiscard]] OSErr MoveWithSidecar(const std::string& from, const std::string& to) {
   struct stat info;
   if (lstat(from.c_str(), &info) != 0) return LastError();
-  if (!S_ISDIR(info.st_mode) && SidecarPlaceTaken(SidecarPath(from), SidecarPath(to))) return dupFNErr;
+  if (SidecarPlaceTaken(SidecarPath(from), SidecarPath(to))) return dupFNErr;
+  BeforeRename();
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) return LastError();
     // A file system without no-replace renames (or a folder moved into
@@ -560,16 +600,24 @@ namespace {
     if (lstat(to.c_str(), &existing) == 0) return dupFNErr;
     if (rename(from.c_str(), to.c_str()) != 0) return errno == EINVAL ? OSErr(badMovErr) : LastError();
   }
-  if (S_ISDIR(info.st_mode)) return noErr;
   std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
   if (!IsAppleDoubleFile(fromSidecar)) {
-    RemoveSidecarAt(toSidecar);
+    // A folder has a sidecar only on a file system without extended
+    // attributes; a name beside it that it does not own is left alone.
+    if (!S_ISDIR(info.st_mode)) RemoveSidecarAt(toSidecar);
     return noErr;
   }
+  BeforeRename();
   if (rename(fromSidecar.c_str(), toSidecar.c_str()) == 0) return noErr;
   OSErr result = LastError();
+  BeforeRename();
   rename(to.c_str(), from.c_str());
   return result;
+}
+
+[[nodiscard]] bool Exists(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
 }
 
 // After an exchange of a folder and a file (or link), the file's sidecar
@@ -578,6 +626,53 @@ void CarrySidecar(const std::string& from, const std::string& to) {
   const std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
   if (fromSidecar.empty() || toSidecar.empty() || !IsAppleDoubleFile(fromSidecar)) return;
   static_cast<void>(renameat2(AT_FDCWD, fromSidecar.c_str(), AT_FDCWD, toSidecar.c_str(), RENAME_NOREPLACE));
+}
+
+}  // namespace
+
+namespace {
+
+// What PutInPlace sets aside where it cannot exchange, and the note beside
+// it that names the item it was.
+constexpr char kEarlierSuffix[] = ".earlier";
+constexpr char kEarlierNoteSuffix[] = ".earlier-of";
+
+std::string EarlierNotePath(const std::string& earlierPath) {
+  const size_t suffix = sizeof kEarlierSuffix - 1;
+  if (earlierPath.size() <= suffix || earlierPath.compare(earlierPath.size() - suffix, suffix, kEarlierSuffix) != 0)
+    return std::string();
+  return earlierPath.substr(0, earlierPath.size() - suffix) + kEarlierNoteSuffix;
+}
+
+// Writes the note that names `target` beside the item set aside from it;
+// the note is whole before the earlier item is moved.
+[[nodiscard]] OSErr WriteEarlierNote(const std::string& notePath, const std::string& target) {
+  const std::string name = HostItemName(target);
+  unlink(notePath.c_str());
+  const int fd = open(notePath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return LastError();
+  const bool written = WriteAll(fd, name.data(), name.size(), 0) && fsync(fd) == 0;
+  const int writeError = errno;
+  if (close(fd) != 0 || !written) {
+    const OSErr result = written ? LastError() : ErrnoToOSErr(writeError);
+    unlink(notePath.c_str());
+    return result == noErr ? OSErr(ioErr) : result;
+  }
+  return noErr;
+}
+
+// The item name a note holds; false when it holds none.
+[[nodiscard]] bool ReadEarlierNote(const std::string& notePath, std::string* name) {
+  const int fd = open(notePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  char buffer[256];
+  struct stat info;
+  const bool whole = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+                     info.st_size < off_t(sizeof buffer) && ReadAll(fd, buffer, UInt64(info.st_size), 0);
+  close(fd);
+  if (!whole) return false;
+  name->assign(buffer, size_t(info.st_size));
+  return IsSingleName(*name);
 }
 
 }  // namespace
@@ -594,31 +689,128 @@ OSErr PutInPlace(const std::string& newPath, const std::string& target, std::str
   if (!S_ISDIR(fresh.st_mode) && !S_ISDIR(earlier.st_mode)) {
     // A file over a file: rename replaces it in one step.
     if (SidecarPlaceTaken(SidecarPath(newPath), SidecarPath(target))) return dupFNErr;
+    BeforeRename();
     if (rename(newPath.c_str(), target.c_str()) != 0) return LastError();
     const std::string freshSidecar = SidecarPath(newPath), targetSidecar = SidecarPath(target);
-    if (IsAppleDoubleFile(freshSidecar))
+    if (IsAppleDoubleFile(freshSidecar)) {
+      BeforeRename();
       static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
-    else
+    } else {
       RemoveSidecarAt(targetSidecar);
+    }
     return noErr;
   }
-  if (renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+  BeforeRename();
+  if (!exchangeRefused &&
+      renameat2(AT_FDCWD, newPath.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
     if (!S_ISDIR(fresh.st_mode)) CarrySidecar(newPath, target);
     if (!S_ISDIR(earlier.st_mode)) CarrySidecar(target, newPath);
     if (earlierPath) *earlierPath = newPath;
     return noErr;
   }
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
-  // No exchange on this file system: the earlier item steps aside first.
-  const std::string aside = newPath + ".earlier";
-  if (OSErr result = MoveWithSidecar(target, aside); result != noErr) return result;
+  if (!exchangeRefused && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return LastError();
+  // No exchange on this file system: the earlier item steps aside first,
+  // with a note of whose it is, so that a process stopped before the new
+  // item takes its place leaves the earlier one for the next to put back
+  // (PutBackEarlierItems).
+  const std::string aside = newPath + kEarlierSuffix, note = EarlierNotePath(aside);
+  if (OSErr result = WriteEarlierNote(note, target); result != noErr) return result;
+  if (OSErr result = MoveWithSidecar(target, aside); result != noErr) {
+    unlink(note.c_str());
+    return result;
+  }
   if (OSErr result = MoveWithSidecar(newPath, target); result != noErr) {
-    static_cast<void>(MoveWithSidecar(aside, target));
+    if (MoveWithSidecar(aside, target) == noErr) unlink(note.c_str());
     return result;
   }
   if (earlierPath) *earlierPath = aside;
   return noErr;
 }
+
+OSErr DeleteEarlierItem(const std::string& earlierPath) {
+  struct stat info;
+  OSErr result = noErr;
+  if (lstat(earlierPath.c_str(), &info) == 0) result = DeleteTree(earlierPath);
+  // The note goes only with the item: an earlier item without its note is
+  // never taken for one that may be deleted.
+  if (result == noErr) {
+    const std::string note = EarlierNotePath(earlierPath);
+    if (!note.empty()) unlink(note.c_str());
+  }
+  return result;
+}
+
+bool IsEarlierItemName(const std::string& name) {
+  const size_t a = sizeof kEarlierSuffix - 1, b = sizeof kEarlierNoteSuffix - 1;
+  return (name.size() > a && name.compare(name.size() - a, a, kEarlierSuffix) == 0) ||
+         (name.size() > b && name.compare(name.size() - b, b, kEarlierNoteSuffix) == 0);
+}
+
+int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(const std::string& name)>& abandoned) {
+  std::vector<std::string> names;
+  if (DIR* folder = opendir(hostFolder.c_str())) {
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      const size_t suffix = sizeof kEarlierSuffix - 1;
+      if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kEarlierSuffix) == 0 &&
+          abandoned(name))
+        names.push_back(name);
+    }
+    closedir(folder);
+  }
+  int handled = 0;
+  for (const std::string& name : names) {
+    const std::string aside = JoinHostPath(hostFolder, name), note = EarlierNotePath(aside);
+    std::string targetName;
+    // Without its note nobody knows whose it is: it stays as it is.
+    if (!ReadEarlierNote(note, &targetName)) continue;
+    const std::string target = JoinHostPath(hostFolder, targetName);
+    const std::string fresh = aside.substr(0, aside.size() - (sizeof kEarlierSuffix - 1));
+    const std::string asideSidecar = SidecarPath(aside), freshSidecar = SidecarPath(fresh),
+                      targetSidecar = SidecarPath(target);
+    OSErr result = noErr;
+    if (Exists(target)) {
+      // The new item took its place (in one rename, whole): the earlier one
+      // was to be deleted. The new item's sidecar follows it when the
+      // process was stopped before it did.
+      if (!Exists(fresh) && IsAppleDoubleFile(freshSidecar))
+        static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+      result = DeleteTree(aside);
+    } else if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 &&
+               ((errno != EINVAL && errno != ENOSYS) || Exists(target) || rename(aside.c_str(), target.c_str()) != 0)) {
+      result = LastError();
+    } else if (IsAppleDoubleFile(asideSidecar)) {
+      // The sidecar goes back with its item; one that had not gone aside
+      // yet is still in its place.
+      if (rename(asideSidecar.c_str(), targetSidecar.c_str()) != 0) result = LastError();
+    }
+    if (result == noErr) {
+      unlink(note.c_str());
+      ++handled;
+    }
+  }
+  // Notes whose items are gone.
+  if (DIR* folder = opendir(hostFolder.c_str())) {
+    std::vector<std::string> notes;
+    while (const dirent* entry = readdir(folder)) {
+      const std::string name = entry->d_name;
+      const size_t suffix = sizeof kEarlierNoteSuffix - 1;
+      if (name.size() > suffix && name.compare(name.size() - suffix, suffix, kEarlierNoteSuffix) == 0 &&
+          abandoned(name))
+        notes.push_back(name);
+    }
+    closedir(folder);
+    for (const std::string& name : notes) {
+      const std::string note = JoinHostPath(hostFolder, name);
+      const std::string aside = note.substr(0, note.size() - (sizeof kEarlierNoteSuffix - 1)) + kEarlierSuffix;
+      if (!Exists(aside)) unlink(note.c_str());
+    }
+  }
+  return handled;
+}
+
+void SetExchangeRefusedForTesting(bool refused) { exchangeRefused = refused; }
+void SetBeforeRenameHookForTesting(void (*hook)()) { beforeRename = hook; }
 
 OSErr RenameItem(const std::string& hostPath, const std::string& newName) {
   if (!IsSingleName(newName)) return bdNamErr;
@@ -728,7 +920,13 @@ namespace {
     if (level.next == level.names.size()) {
       std::string folder = level.path;
       levels.pop_back();
-      if ((removeFolder || !levels.empty()) && rmdir(folder.c_str()) != 0) return LastError();
+      if (removeFolder || !levels.empty()) {
+        if (rmdir(folder.c_str()) != 0) return LastError();
+        // The folder's sidecar, on a file system without extended attributes.
+        std::string item = folder;
+        while (item.size() > 1 && item.back() == '/') item.pop_back();
+        RemoveSidecarAt(SidecarPath(item));
+      }
       continue;
     }
     std::string item = JoinHostPath(level.path, level.names[level.next++]);

@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 #include "platform/mac_types.h"
@@ -59,12 +60,18 @@ UInt64 ResourceForkSize(const std::string& hostPath);
 
 // Finder information kept in an item's sidecar, in its AppleDouble
 // Finder-info entry (32 bytes): the place for items that cannot carry
-// extended attributes, i.e. symbolic links. Reading gives false when the
+// extended attributes (symbolic links, and every item of a file system
+// without user extended attributes). Reading gives false when the
 // sidecar or the entry is missing or the sidecar is corrupt. Writing keeps
 // the sidecar's other entries; writing zeros where there is no sidecar
 // makes none.
 [[nodiscard]] bool ReadSidecarFinderInfo(const std::string& hostPath, UInt8* bytes);
 [[nodiscard]] OSErr WriteSidecarFinderInfo(const std::string& hostPath, const UInt8* bytes);
+// The lock flag kept in an item's sidecar, in its AppleDouble Macintosh
+// file information entry (bit 0 of its word), for items on file systems
+// without extended attributes. Writing keeps the sidecar's other entries.
+[[nodiscard]] bool ReadSidecarLocked(const std::string& hostPath);
+[[nodiscard]] OSErr WriteSidecarLocked(const std::string& hostPath, bool locked);
 
 // Item operations that carry the sidecar along.
 // Deletes a file or an empty folder (fBsyErr when the folder is not empty).
@@ -82,12 +89,35 @@ UInt64 ResourceForkSize(const std::string& hostPath);
 // link, a rename that replaces it; where either is a folder, an exchange of
 // the two (renameat2 with RENAME_EXCHANGE), after which the earlier item
 // lies at `newPath`. `*earlierPath` receives where the earlier item lies
-// now, for the caller to delete ("" when it is gone or there was none). A
-// file system that cannot exchange gets two renames: the earlier item to
-// `newPath` + ".earlier", then the new one into place. Sidecars go along
+// now, for the caller to delete with DeleteEarlierItem ("" when it is gone
+// or there was none). A file system that cannot exchange gets two renames:
+// the earlier item to `newPath` + ".earlier" (with a note beside it,
+// `newPath` + ".earlier-of", that names `target`), then the new one into
+// place; a process stopped between the two leaves nothing under `target`,
+// and the earlier item aside for PutBackEarlierItems. Sidecars go along
 // with their files. fLckdErr for a locked target; on any failure both items
 // stay where they were.
 [[nodiscard]] OSErr PutInPlace(const std::string& newPath, const std::string& target, std::string* earlierPath);
+// Deletes the earlier item that PutInPlace left at `earlierPath`, and then
+// its note.
+[[nodiscard]] OSErr DeleteEarlierItem(const std::string& earlierPath);
+// Whether `name` is that of an earlier item PutInPlace set aside, or of its note.
+[[nodiscard]] bool IsEarlierItemName(const std::string& name);
+// Finishes, in `hostFolder`, what stopped processes left of PutInPlace on a
+// file system without exchange: each earlier item set aside whose name
+// `abandoned` holds true of goes back under the name its note gives when
+// nothing is there, and is deleted when the new item is there (put in
+// place whole, in one rename). An earlier item without its note stays as
+// it is: it is the user's data, and nothing says where it belongs. Notes
+// left without their items go. The number of earlier items put back or
+// deleted.
+int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(const std::string& name)>& abandoned);
+
+// Test seams. With `refused`, PutInPlace finds no exchange on any file
+// system, as on one that offers none. `hook` is called before every rename
+// of the item operations (a test stops the process there).
+void SetExchangeRefusedForTesting(bool refused);
+void SetBeforeRenameHookForTesting(void (*hook)());
 // Deletes an item and, for a folder, everything in it, unlocking locked
 // items on the way; links are deleted, never followed. Stops at the first
 // failure, leaving what it has not reached.

@@ -21,6 +21,9 @@
 #include "platform/host_paths.h"
 
 namespace plat {
+
+const char kTurnFileName[] = ".glimmerbox-turn";
+
 namespace {
 
 // The start time (field 22) and the state (field 3) of a process from its
@@ -101,6 +104,14 @@ std::string PlaceTag() {
   return tag;
 }
 
+// Whether /proc names processes by the pids this process sees: its
+// "/proc/self" leads to this process's own pid.
+[[nodiscard]] bool ProcShowsOwnPids(pid_t pid) {
+  char link[32] = {};
+  const ssize_t length = readlink("/proc/self", link, sizeof link - 1);
+  return length > 0 && std::string(link, size_t(length)) == std::to_string(pid);
+}
+
 struct OwnTokenCache {
   pid_t pid = 0;
   std::string token;
@@ -124,6 +135,10 @@ OwnTokenCache& OwnToken() {
     bool missing = false;
     cache.canJudge = ReadProcessStat("self", &start, &state, &missing);
     if (!cache.canJudge) start = 0;
+    // A /proc of another pid namespace (a container that sees the host's)
+    // names other processes by the pids of this one: nothing it says of a
+    // pid can be judged.
+    if (!ProcShowsOwnPids(pid)) cache.canJudge = false;
     cache.pid = pid;
     cache.tag = PlaceTag();
     cache.token = std::to_string(pid) + "-" + std::to_string(start) + "-" + cache.tag;
@@ -276,12 +291,41 @@ int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefi
   return removed;
 }
 
+namespace {
+
+// What a process locks for its turn at a folder: the folder itself, or,
+// where it may write into the folder but not read it (which opening it
+// needs), the turn file in it. -1 with errno set when it has neither.
+int OpenTurnLock(const std::string& hostFolder) {
+  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0 || errno != EACCES) return fd;
+  struct stat info;
+  if (stat(hostFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    errno = EACCES;
+    return -1;
+  }
+  // Made once and kept: a file that went away could be locked by one
+  // process while another made a new one.
+  const std::string file = JoinHostPath(hostFolder, kTurnFileName);
+  const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (lock < 0) return -1;
+  if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(lock);
+    errno = EACCES;
+    return -1;
+  }
+  return lock;
+}
+
+}  // namespace
+
 OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()>& waiting) {
   Release();
-  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd = OpenTurnLock(hostFolder);
   if (fd < 0) return ErrnoToOSErr(errno);
+  // Turns are told apart by their folder, whatever is locked.
   struct stat info;
-  if (fstat(fd, &info) != 0) {
+  if (fstat(fd, &info) != 0 || (!S_ISDIR(info.st_mode) && stat(hostFolder.c_str(), &info) != 0)) {
     const OSErr error = ErrnoToOSErr(errno);
     close(fd);
     return error;

@@ -28,8 +28,9 @@ namespace plat {
 std::string OwnerToken();
 // True when the process that `token` names has ended (or its pid now
 // belongs to a process started later). False while it runs, and whenever
-// that cannot be told: a token of another boot or pid namespace, or a text
-// that is no token.
+// that cannot be told: a token of another boot or pid namespace, a text
+// that is no token, or any token where /proc belongs to another pid
+// namespace than this process (a container given the host's /proc).
 [[nodiscard]] bool IsOwnerGone(const std::string& token);
 
 // A new name for an item of this process: `prefix`, the token, "-" and a
@@ -61,7 +62,13 @@ int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefi
 // A turn at a folder: an advisory lock (flock) on the folder itself, held
 // until Release or the object goes, and given up by the system when the
 // process ends, however it ends. Turns of one process nest: a second turn at
-// a folder this process holds is granted at once.
+// a folder this process holds is granted at once. A folder that this
+// process may write into but not read (so not open) gives its turns by the
+// turn file kTurnFileName in it instead, made there the first time and
+// kept: processes that may read the folder lock the folder, those that may
+// not, the file.
+extern const char kTurnFileName[];  // ".glimmerbox-turn"
+
 class FolderTurn {
  public:
   FolderTurn() = default;

@@ -1,11 +1,17 @@
 #include "builders/saver_builder.h"
 
+#include <dirent.h>
 #include <spawn.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,9 +21,12 @@
 #include "builders/build_folders.h"
 #include "builders/data_archive.h"
 #include "builders/mac_saver_bundle.h"
+#include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
 #include "platform/controls.h"
+#include "platform/finder_info.h"
+#include "platform/forks.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
@@ -291,6 +300,143 @@ TEST_F(BundledTemplates, AProjectBuildsBothSaversAndLeavesNothingInTheWorkFolder
   EXPECT_EQ(reader.GetNamedFiles().size(), 3u);
   reader.DeleteUnpackedFiles();
   reader.Close();
+}
+
+// The Finder information and lock of every item below `folder` (by its path
+// below it), as the platform layer reads them; sidecars of items are no
+// items. `attributes` counts the user extended attributes met.
+std::map<std::string, std::string> FinderInfoBelow(const std::string& folder, int& attributes) {
+  std::map<std::string, std::string> found;
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    const std::string relative = pending.back();
+    pending.pop_back();
+    DIR* listing = opendir((folder + relative).c_str());
+    if (!listing) continue;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(listing)) names.emplace_back(entry->d_name);
+    closedir(listing);
+    for (const std::string& name : names) {
+      if (name == "." || name == ".." || plat::IsHiddenSidecar(folder + relative, name)) continue;
+      std::string path = folder;
+      path += relative;
+      path += name;
+      plat::FinderInfoBytes info;
+      EXPECT_EQ(plat::ReadFinderInfo(path, &info), noErr) << path;
+      found[relative + name] = std::string(reinterpret_cast<const char*>(info.bytes), sizeof info.bytes) +
+                               (plat::IsLocked(path) ? "locked" : "");
+      char list[1024];
+      const ssize_t length = llistxattr(path.c_str(), list, sizeof list);
+      for (ssize_t at = 0; at < length; at += ssize_t(std::string(list + at).size()) + 1)
+        attributes += std::string(list + at).rfind("user.", 0) == 0;
+      struct stat item;
+      if (lstat(path.c_str(), &item) == 0 && S_ISDIR(item.st_mode)) pending.push_back(relative + name + "/");
+    }
+  }
+  return found;
+}
+
+// A volume without user extended attributes (a FAT or exFAT stick, an NFSv3
+// share) takes every output: the Finder information and locks go to the
+// items' sidecars, the same as the attributes would hold them, and an
+// output that needs none has none.
+TEST_F(BundledTemplates, WithoutExtendedAttributesEveryOutputIsBuiltWithItsFinderInformation) {
+  list.SetOutputMacUniversalInstaller(true);
+  list.SetOutputWinInstaller(true);
+  list.SetOverwriteMacUniversalInstaller(true);
+  list.SetOverwriteWinInstaller(true);
+  ASSERT_TRUE(Build()) << LastStatus();
+  int attributes = 0;
+  const std::map<std::string, std::string> reference = FinderInfoBelow(outputFolder, attributes);
+  EXPECT_GT(attributes, 0);
+  ASSERT_GE(reference.size(), 4u);
+
+  plat::SetExtendedAttributesRefusedForTesting(true);
+  const bool built = Build();
+  attributes = 0;
+  const std::map<std::string, std::string> written = FinderInfoBelow(outputFolder, attributes);
+  plat::SetExtendedAttributesRefusedForTesting(false);
+  ASSERT_TRUE(built) << LastStatus();
+  EXPECT_EQ(attributes, 0);
+  EXPECT_EQ(written.size(), reference.size());
+  for (const auto& [path, info] : reference) {
+    const auto other = written.find(path);
+    ASSERT_NE(other, written.end()) << path;
+    EXPECT_EQ(other->second, info) << path;
+  }
+}
+
+// The renames a build makes before it is stopped (see StopBeforeRename).
+int renamesLeft = 0;
+
+void StopBeforeRename() {
+  if (--renamesLeft < 0) raise(SIGKILL);
+}
+
+// What an output holds that tells the builds apart: every name in it, and
+// the extra file's text (a Windows saver holds it among its bytes).
+std::string OutputSummary(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "missing";
+  if (!S_ISDIR(info.st_mode)) {
+    const std::vector<u8> bytes = gbtest::ReadFile(path);
+    const std::string text(bytes.begin(), bytes.end());
+    return text.find("version one") != std::string::npos   ? "file of version one"
+           : text.find("version two") != std::string::npos ? "file of version two"
+                                                            : "file of neither version";
+  }
+  std::string summary;
+  for (const std::string& name : FolderEntries(path + "/Contents/Resources/")) summary += name + " ";
+  return summary + gbtest::ReadTextFile(path + "/Contents/Resources/notes.txt");
+}
+
+// Where two items cannot be exchanged, a build stopped before any of its
+// renames leaves each output the earlier one or a whole new one, or the
+// earlier one aside, which the next build puts back first: never is an
+// output missing, and nothing aside is left.
+TEST_F(BundledTemplates, WithoutExchangeABuildStoppedBeforeAnyRenameNeverLosesAnOutput) {
+  const std::string notes = AddFile("notes.txt", "version one");
+  AddExtra(notes);
+  ASSERT_TRUE(Build()) << LastStatus();
+  const std::string outputs[] = {MacOutput(), WinOutput()};
+  std::map<std::string, std::set<std::string>> whole;
+  for (const std::string& output : outputs) whole[output].insert(OutputSummary(output));
+  ASSERT_TRUE(gbtest::WriteFile(notes, "version two"));
+  ASSERT_TRUE(Build()) << LastStatus();
+  for (const std::string& output : outputs) whole[output].insert(OutputSummary(output));
+  for (const auto& [output, summaries] : whole) ASSERT_EQ(summaries.size(), 2u) << output;
+
+  bool finished = false;
+  int stopped = 0;
+  for (int stopAt = 0; !finished && stopAt < 100; ++stopAt) {
+    SCOPED_TRACE("stopped before rename " + std::to_string(stopAt));
+    ASSERT_TRUE(gbtest::WriteFile(notes, stopAt % 2 ? "version two" : "version one"));
+    const pid_t pid = fork();
+    if (pid == 0) {
+      plat::SetExchangeRefusedForTesting(true);
+      renamesLeft = stopAt;
+      plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+      _exit(Build() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    finished = WIFEXITED(status);
+    if (finished) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ++stopped;
+    }
+    {
+      // The next build begins with its turn at the output folder.
+      COutputTurn next;
+      ASSERT_TRUE(next.Take(CPathName(outputFolder)));
+    }
+    for (const std::string& output : outputs)
+      EXPECT_EQ(whole[output].count(OutputSummary(output)), 1u) << output << ": " << OutputSummary(output);
+    EXPECT_EQ(FolderEntries(outputFolder), (std::vector<std::string>{"Aquarium.saver/", "Aquarium.scr"}));
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(stopped, 2);
 }
 
 // Writes the list into a project file and runs gb_build_project on it: its

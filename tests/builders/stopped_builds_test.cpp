@@ -30,12 +30,14 @@
 #include <gtest/gtest.h>
 
 #include "builders/data_list.h"
+#include "builders/install_items.h"
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
 #include "builders/saver_project.h"
 #include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
+#include "platform/forks.h"
 #include "platform/owners.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
@@ -436,6 +438,9 @@ class StoppedBuilds : public ::testing::Test {
             {CurrentProject(name + ".gmx", out, extras)}, kCurrentOutputs, ref, out};
   }
 
+  // Installs into `home` stopped before each of their renames (see below).
+  void StopInstalls(const std::string& home, bool refuseExchange);
+
   std::string base_, projectFolder_, workFolder_;
 };
 
@@ -444,8 +449,12 @@ class StoppedBuilds : public ::testing::Test {
 // earlier one or a whole new one, and only what the stopped build (or the
 // one before it, when that was stopped before it began) left is there. A
 // last build succeeds and leaves nothing behind.
+// With `nextBuildFirst`, what each stopped build left is looked at once the
+// next build has taken its turn at the output folder, as on a volume that
+// cannot exchange, where a build stopped between its two renames leaves the
+// earlier output aside for the next to put back.
 void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolder, const std::string& logs,
-                             int rounds) {
+                             int rounds, bool nextBuildFirst = false) {
   // The reference, built twice: the faster run gives a build's duration.
   double duration = 1e9;
   for (int run = 0; run < 2; ++run) {
@@ -472,6 +481,10 @@ void StopBuildsAtManyMoments(const BuildKind& kind, const std::string& workFolde
       ++stopped;
     else
       EXPECT_EQ(status, 0) << when << ": " << run.Output();
+    if (nextBuildFirst) {
+      COutputTurn next;
+      EXPECT_TRUE(next.Take(CPathName(kind.outputFolder)));
+    }
     ExpectWholeOrEarlier(TakeOutputs(kind.outputFolder, kind.outputs), before, reference, when);
     ExpectLeftoversOfOneBuild(kind.outputFolder, workFolder, kind.outputs, planted, started, false, when);
   }
@@ -494,6 +507,15 @@ TEST_F(StoppedBuilds, AStoppedBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLe
 TEST_F(StoppedBuilds, AStoppedFirstGenerationBuildLeavesEachOutputWholeOrAsItWasAndTheNextOneLeavesNothingBehind) {
   const BuildKind kind = Kind(true, "project", Extras("extra", 8, 500000), Folder("out"));
   StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(40));
+}
+
+// The same on a pass-through FUSE volume, which cannot exchange two items.
+TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAStoppedBuildLeavesEachOutputWholeOrAsItWas) {
+  const std::string out = Folder("fuse-out");
+  gbtest::PassThroughVolume volume(Folder("fuse-out-source"), out);
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  const BuildKind kind = Kind(false, "fuse", Extras("extra", 6, 600000), out);
+  StopBuildsAtManyMoments(kind, workFolder_, base_, Rounds(16), true);
 }
 
 // ---------------------------------------------------------------------------
@@ -647,6 +669,44 @@ TEST_F(StoppedBuilds, WhatStoppedBuildsOfEarlierVersionsLeftIsRemovedByTheNextBu
   }
 }
 
+// A pass-through FUSE volume without extended attributes (as a FAT stick
+// or an NFSv3 share is) and without exchange takes every output, a first
+// time and again over the earlier ones, each whole.
+TEST_F(StoppedBuilds, AVolumeWithoutExtendedAttributesOrExchangeTakesEveryOutput) {
+  const std::string out = Folder("no-attributes");
+  gbtest::PassThroughVolume volume(Folder("no-attributes-source"), out, {"--xattr-none"});
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  const BuildKind kind = Kind(false, "no-attributes", Extras("n", 2, 1000), out);
+  ToolRun reference(kind.tool, kind.referenceArguments, base_ + "reference");
+  ASSERT_EQ(reference.Wait(), 0) << reference.Output();
+  const Outputs expected = TakeOutputs(kind.referenceFolder, kind.outputs);
+  for (int run = 0; run < 2; ++run) {
+    ToolRun build(kind.tool, kind.arguments, base_ + "no-attributes");
+    ASSERT_EQ(build.Wait(), 0) << "run " << run << ": " << build.Output();
+    Outputs outputs = TakeOutputs(out, kind.outputs);
+    for (auto& output : outputs) {
+      const std::string& name = output.first;
+      Item& item = output.second;
+      // The sidecars that hold the Finder information are no items of the output.
+      const size_t all = item.tree.size();
+      std::erase_if(item.tree, [&item](const std::pair<std::string, Bytes>& entry) {
+        const size_t slash = entry.first.rfind('/', entry.first.size() - 2);
+        const std::string folder = slash == std::string::npos ? "" : entry.first.substr(0, slash + 1);
+        const std::string last = entry.first.substr(folder.size());
+        if (last.rfind("._", 0) != 0) return false;
+        const std::string owner = folder + last.substr(2);
+        return std::any_of(item.tree.begin(), item.tree.end(), [&owner](const auto& other) {
+          return other.first == owner || other.first == owner + "/";
+        });
+      });
+      if (item.kind == Item::kFolder) {
+        EXPECT_GT(all, item.tree.size()) << name << " has no sidecars";
+      }
+      EXPECT_EQ(WholeProblem(item, expected.at(name)), "") << "run " << run << ": " << name;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Installs
 
@@ -745,6 +805,227 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
   expected.push_back(saverName);
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(Names(savers), expected);
+}
+
+
+// The renames an install makes before it is stopped (see StopBeforeRename).
+int renamesLeft = 0;
+
+void StopBeforeRename() {
+  if (--renamesLeft < 0) raise(SIGKILL);
+}
+
+// An install as StartInstall makes it, stopped before its rename number
+// `stopAt`; with `refuseExchange` as on a file system that cannot exchange
+// two items.
+pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt, bool refuseExchange) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    plat::SetApplicationBundle(installer);
+    plat::SetExchangeRefusedForTesting(refuseExchange);
+    renamesLeft = stopAt;
+    plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+    CInstallerBuilder installing;
+    _exit(installing.Install() ? 0 : 1);
+  }
+  return pid;
+}
+
+// Where two items cannot be exchanged, an install sets the earlier saver
+// aside before it puts the new one in place: stopped before any of its
+// renames, it leaves the earlier saver or the new one whole, or the earlier
+// one aside, which the next install or build into the folder puts back
+// before anything else (even when it then fails) and never deletes before
+// the new one is in place.
+TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
+  StopInstalls(Folder("home"), true);
+}
+
+// The same on a pass-through FUSE volume, which offers no exchange.
+TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
+  const std::string home = Folder("fuse-home");
+  gbtest::PassThroughVolume volume(Folder("fuse-source"), home);
+  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  StopInstalls(home, false);
+}
+
+void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
+  gbtest::SetEnvironment("HOME", home);
+  const std::string savers = home + "Library/Screen Savers/", saver = savers + "Aquarium.saver";
+  Item installed[2];
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
+    installed[i] = TakeItem(saver);
+    ASSERT_EQ(installed[i].kind, Item::kFolder);
+  }
+  // A saver of the user's that was never installed: it must come back too.
+  ASSERT_TRUE(gbtest::WriteFile(saver + "/Contents/notes.txt", "the user's"));
+  bool finished = false;
+  int stopped = 0;
+  for (int stopAt = 0; !finished && stopAt < 400; ++stopAt) {
+    const std::string when = "stopped before rename " + std::to_string(stopAt);
+    const Item before = TakeItem(saver);
+    const int status = WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt, refuseExchange));
+    finished = status == 0;
+    if (!finished) {
+      ASSERT_EQ(status, -1) << when;
+      ++stopped;
+    }
+    // The next install or build into the folder begins with its turn there.
+    {
+      COutputTurn next;
+      ASSERT_TRUE(next.Take(CPathName(savers)));
+    }
+    const Item now = TakeItem(saver);
+    EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
+        << when << ": the saver is neither the earlier one nor a whole new one ("
+        << (now.kind == Item::kMissing ? "missing" : "another") << ")";
+    for (const std::string& name : Names(savers))
+      EXPECT_TRUE(name == "Aquarium.saver") << when << ": \"" << name << "\" is left";
+    // Back to the user's saver for the next round.
+    if (!(now == before)) {
+      static_cast<void>(plat::DeleteTree(saver));
+      ASSERT_EQ(WaitForInstall(StartInstall(installers[0])), 0);
+      ASSERT_TRUE(gbtest::WriteFile(saver + "/Contents/notes.txt", "the user's"));
+    }
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GE(stopped, 2);
+}
+
+
+// The installers a build puts in each other's place while an install reads
+// the first (see ExchangeInstallersOnce).
+std::string installerBegunWith, installerPutInPlace;
+
+// After the install's first item, a build puts a new installer in the
+// place of the one the install runs from, in one step, as builds do.
+void ExchangeInstallersOnce(const CInstallItem&, u32) {
+  if (installerPutInPlace.empty()) return;
+  if (renameat2(AT_FDCWD, installerPutInPlace.c_str(), AT_FDCWD, installerBegunWith.c_str(), RENAME_EXCHANGE) != 0)
+    _exit(9);
+  installerPutInPlace.clear();
+}
+
+// An install reads the installer it began with, even when a build puts a
+// new one in its place while it installs: the saver it installs is whole,
+// that installer's, never one of files of both.
+TEST_F(StoppedBuilds, AnInstallBesideABuildOfItsInstallerInstallsTheInstallerItBeganWith) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 3, 1000)}, {"b.gmx", b, Extras("b", 3, 2000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
+  Item installed[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string home = Folder("home-" + std::to_string(i));
+    gbtest::SetEnvironment("HOME", home);
+    ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
+    installed[i] = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+    ASSERT_EQ(installed[i].kind, Item::kFolder);
+  }
+  const std::string home = Folder("home");
+  gbtest::SetEnvironment("HOME", home);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    installerBegunWith = installers[0];
+    installerPutInPlace = installers[1];
+    SetInstallProgressHook(ExchangeInstallersOnce, true, 0);
+    plat::SetApplicationBundle(installers[0]);
+    CInstallerBuilder installing;
+    const bool done = installing.Install();
+    _exit(!installerPutInPlace.empty() ? 8 : done ? 0 : 1);
+  }
+  ASSERT_EQ(WaitForInstall(pid), 0);
+  const Item now = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+  EXPECT_TRUE(now == installed[0]) << (now == installed[1] ? "the new installer's saver" : "a saver of both");
+}
+
+
+// Two installs into a home without "Library/Screen Savers" at the same
+// moment: both make the folder, and both succeed.
+TEST_F(StoppedBuilds, TwoInstallsIntoAFreshHomeBothSucceed) {
+  const std::string a = Folder("a"), b = Folder("b");
+  const struct {
+    std::string project, folder;
+    std::vector<std::string> extras;
+  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
+  for (const auto& version : versions) {
+    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                  base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+  }
+  const int rounds = Rounds(40);
+  int failed = 0;
+  for (int round = 0; round < rounds; ++round) {
+    gbtest::SetEnvironment("HOME", Folder("fresh-home-" + std::to_string(round)));
+    const pid_t first = StartInstall(a + "Install Aquarium.app");
+    const pid_t second = StartInstall(b + "Install Aquarium.app");
+    failed += (WaitForInstall(first) != 0) + (WaitForInstall(second) != 0);
+  }
+  EXPECT_EQ(failed, 0) << "of " << 2 * rounds << " installs";
+}
+
+
+// Installs from an installer that builds replace at the same time, many
+// rounds: each install either installs one version's saver whole or fails,
+// never a saver of both.
+TEST_F(StoppedBuilds, InstallsBesideRebuildsOfTheirInstallerInstallOneVersionWholeOrFail) {
+  const std::string out = Folder("out");
+  const std::vector<std::string> extras[] = {Extras("a", 3, 200000), Extras("b", 4, 150000)};
+  const std::string projects[] = {CurrentProject("a.gmx", out, extras[0]), CurrentProject("b.gmx", out, extras[1])};
+  Item installed[2];
+  double duration = 1e9;
+  for (int i = 0; i < 2; ++i) {
+    const auto started = std::chrono::steady_clock::now();
+    ToolRun build("gb_build_project", {projects[i]}, base_ + "build");
+    ASSERT_EQ(build.Wait(), 0) << build.Output();
+    duration = std::min(duration, Seconds(started));
+    const std::string home = Folder("home-" + std::to_string(i));
+    gbtest::SetEnvironment("HOME", home);
+    ASSERT_EQ(WaitForInstall(StartInstall(out + "Install Aquarium.app")), 0);
+    installed[i] = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+  }
+  const int rounds = Rounds(24);
+  int succeeded = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string home = Folder("race-home-" + std::to_string(round));
+    gbtest::SetEnvironment("HOME", home);
+    ToolRun build("gb_build_project", {projects[round % 2]}, base_ + "race");
+    // Installs begin at moments spread over the build, its end among them.
+    std::this_thread::sleep_for(std::chrono::duration<double>(duration * (0.5 + 0.6 * round / rounds)));
+    const pid_t install = StartInstall(out + "Install Aquarium.app");
+    const int status = WaitForInstall(install);
+    EXPECT_EQ(build.Wait(), 0) << build.Output();
+    const Item now = TakeItem(home + "Library/Screen Savers/Aquarium.saver");
+    if (status == 0) {
+      ++succeeded;
+      // Whole like one version's (each build gives its settings check words of its own).
+      EXPECT_TRUE(WholeProblem(now, installed[0]).empty() || WholeProblem(now, installed[1]).empty())
+          << "round " << round << ": a saver of both versions: " << WholeProblem(now, installed[round % 2]);
+    } else {
+      EXPECT_EQ(status, 1) << "round " << round;
+      EXPECT_EQ(now.kind, Item::kMissing) << "round " << round << ": a failed install left a saver";
+    }
+  }
+  EXPECT_GT(succeeded, 0);
 }
 
 }  // namespace

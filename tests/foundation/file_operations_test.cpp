@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -156,6 +157,41 @@ TEST(FileOperations, FoldersAreMadeOneLevelAtATime) {
     EXPECT_EQ(path.GetString(), c.after);
   }
   EXPECT_FALSE(gbtest::FileExists(folder + "a"));
+}
+
+// Processes that make one folder at the same moment all succeed: the one
+// that finds the folder made since it looked has what it asked for.
+TEST(FileOperations, AFolderMadeByAnotherProcessAtTheSameMomentIsMade) {
+  const std::string folder = gbtest::MakeTempFolder("folders-race");
+  constexpr int kRounds = 150, kMakers = 4;
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string path = folder + "Screen Savers " + std::to_string(round);
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> makers;
+    for (int i = 0; i < kMakers; ++i) {
+      const pid_t pid = fork();
+      if (pid == 0) {
+        close(start[1]);
+        char byte = 0;
+        // All start together, once the pipe is closed.
+        while (read(start[0], &byte, 1) > 0) {
+        }
+        CPathName made(path);
+        _exit(made.CreateFolder() && made.IsFolder() ? 0 : 1);
+      }
+      makers.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (const pid_t pid : makers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++failed;
+    }
+  }
+  EXPECT_EQ(failed, 0) << "of " << kRounds * kMakers << " makers";
 }
 
 TEST(FileOperations, FilesAndResourceFilesCarryTheirCodes) {

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "platform/forks.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -68,7 +70,8 @@ TEST(FinderInfo, FailuresAreReportedAndLeaveItemsUsable) {
   EXPECT_FALSE(gbtest::FileExists(folder + "._target"));
   EXPECT_NE(plat::SetLocked(folder + "link", true), noErr);
 
-  // A file system without user attributes: reads give zeros, writes fail.
+  // A file system without user attributes where no sidecar can be made
+  // either: reads give zeros, writes fail.
   const std::string procFile = "/proc/self/status";
   if (access(procFile.c_str(), R_OK) != 0) GTEST_SKIP() << "no /proc";
   EXPECT_EQ(plat::ReadFinderInfo(procFile, &info), noErr);
@@ -99,6 +102,82 @@ TEST(FinderInfo, LockFlagIsKeptBesideTheFinderInformation) {
   ASSERT_EQ(plat::ReadFinderInfo(file, &info), noErr);
   EXPECT_EQ(info.FileType(), FourCC("APPL"));
   EXPECT_EQ(plat::SetLocked(file + "-missing", true), fnfErr);
+}
+
+// While it lives, every file system acts as one without user extended
+// attributes.
+class NoAttributes {
+ public:
+  NoAttributes() { plat::SetExtendedAttributesRefusedForTesting(true); }
+  ~NoAttributes() { plat::SetExtendedAttributesRefusedForTesting(false); }
+  NoAttributes(const NoAttributes&) = delete;
+  NoAttributes& operator=(const NoAttributes&) = delete;
+};
+
+// The user attributes an item carries.
+std::string AttributeNames(const std::string& path) {
+  char names[1024] = {};
+  const ssize_t length = llistxattr(path.c_str(), names, sizeof names);
+  std::string listed;
+  for (ssize_t at = 0; at < length; at += ssize_t(std::string(names + at).size()) + 1) {
+    const std::string name = names + at;
+    if (name.rfind("user.", 0) == 0) listed += name + " ";
+  }
+  return listed;
+}
+
+// On a file system without user extended attributes the Finder information
+// and the lock flag of files and folders live in their AppleDouble
+// sidecars, go along with them, and lock them as the attributes do.
+TEST(FinderInfo, WithoutExtendedAttributesTheSidecarKeepsFinderInformationAndTheLock) {
+  const std::string folder = gbtest::MakeTempFolder("finder-no-attributes");
+  const struct {
+    const char* what;
+    std::string path;
+    bool isFolder;
+  } cases[] = {{"a file", folder + "S.scr", false}, {"a folder", folder + "S.saver", true}};
+  NoAttributes noAttributes;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.isFolder) {
+      ASSERT_EQ(mkdir(c.path.c_str(), 0755), 0);
+    } else {
+      ASSERT_TRUE(gbtest::WriteFile(c.path, "data"));
+    }
+    plat::FinderInfoBytes info;
+    ASSERT_EQ(plat::ReadFinderInfo(c.path, &info), noErr);
+    EXPECT_EQ(info.FileType(), 0u);
+    // Zeros need no sidecar.
+    ASSERT_EQ(plat::WriteFinderInfo(c.path, info), noErr);
+    EXPECT_FALSE(gbtest::FileExists(plat::SidecarPath(c.path)));
+    info.SetFileType(FourCC("APPL"));
+    info.SetFileFlags(plat::kHasBundleFlag);
+    ASSERT_EQ(plat::WriteFinderInfo(c.isFolder ? c.path + "/" : c.path, info), noErr);
+    EXPECT_TRUE(gbtest::FileExists(plat::SidecarPath(c.path)));
+    EXPECT_EQ(AttributeNames(c.path), "");
+    plat::FinderInfoBytes back;
+    ASSERT_EQ(plat::ReadFinderInfo(c.path, &back), noErr);
+    EXPECT_EQ(back.FileType(), FourCC("APPL"));
+    EXPECT_EQ(back.FileFlags(), plat::kHasBundleFlag);
+
+    // The lock, beside the Finder information.
+    EXPECT_FALSE(plat::IsLocked(c.path));
+    ASSERT_EQ(plat::SetLocked(c.path, true), noErr);
+    EXPECT_TRUE(plat::IsLocked(c.path));
+    EXPECT_EQ(plat::RenameItem(c.path, "other"), fLckdErr);
+    EXPECT_EQ(plat::DeleteItem(c.path), fLckdErr);
+    ASSERT_EQ(plat::SetLocked(c.path, false), noErr);
+    EXPECT_FALSE(plat::IsLocked(c.path));
+    EXPECT_EQ(AttributeNames(c.path), "");
+
+    // The sidecar goes along with its item, and away with it.
+    ASSERT_EQ(plat::RenameItem(c.path, "moved"), noErr);
+    EXPECT_FALSE(gbtest::FileExists(plat::SidecarPath(c.path)));
+    ASSERT_EQ(plat::ReadFinderInfo(folder + "moved", &back), noErr);
+    EXPECT_EQ(back.FileType(), FourCC("APPL"));
+    ASSERT_EQ(plat::DeleteItem(folder + "moved"), noErr);
+    EXPECT_FALSE(gbtest::FileExists(folder + "._moved"));
+  }
 }
 
 }  // namespace

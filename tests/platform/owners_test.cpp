@@ -1,10 +1,13 @@
 // Owned items, the test of whether their owner is gone, turns at a folder,
 // and putting an item in place in one step.
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -250,6 +253,224 @@ TEST(Owners, PutInPlaceLeavesTheEarlierItemOrTheNewOneUnderTheName) {
   // A missing new item changes nothing.
   EXPECT_NE(plat::PutInPlace(folder + "missing", folder + "S.saver", &earlier), noErr);
   EXPECT_TRUE(Exists(folder + "S.saver/Resources"));
+}
+
+
+// The renames a stopped child makes before it is stopped (see StopBeforeRename).
+int renamesLeft = 0;
+
+void StopBeforeRename() {
+  if (--renamesLeft < 0) raise(SIGKILL);
+}
+
+// Runs `work` in a child process that is stopped before its rename number
+// `stopAt` (0 the first); true when the child ran to its end instead.
+template <typename Work>
+bool RunStoppedBeforeRename(int stopAt, Work work) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    plat::SetExchangeRefusedForTesting(true);
+    renamesLeft = stopAt;
+    plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+    _exit(work() ? 0 : 1);
+  }
+  int status = 0;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid) {
+    ADD_FAILURE() << "no child";
+    return true;
+  }
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    return true;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  return false;
+}
+
+std::vector<std::string> NamesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// An item of a test: a file holding `text`, or a folder holding a file
+// "Contents/Info" with it; with a resource fork (a sidecar) for a file.
+void MakeItem(const std::string& path, bool folder, const std::string& text) {
+  if (folder) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << path;
+    ASSERT_EQ(mkdir((path + "/Contents").c_str(), 0755), 0) << path;
+    ASSERT_TRUE(gbtest::WriteFile(path + "/Contents/Info", text));
+  } else {
+    ASSERT_TRUE(gbtest::WriteFile(path, text));
+    const std::string fork = "fork of " + text;
+    SInt16 ref = 0;
+    ASSERT_EQ(plat::OpenFork(path, plat::ForkKind::resource, fsWrPerm, &ref), noErr) << path;
+    ASSERT_EQ(plat::WriteFork(ref, UInt64(fork.size()), fork.data(), nullptr), noErr) << path;
+    ASSERT_EQ(plat::CloseFork(ref), noErr) << path;
+  }
+}
+
+// What an item holds: its text (a folder's "Contents/Info"), "" when missing.
+std::string ItemText(const std::string& path) {
+  struct stat info;
+  if (lstat(path.c_str(), &info) != 0) return "";
+  if (S_ISDIR(info.st_mode)) return "folder " + gbtest::ReadTextFile(path + "/Contents/Info");
+  return "file " + gbtest::ReadTextFile(path) + " / " + gbtest::ReadTextFile(plat::SidecarPath(path));
+}
+
+// Where a file system cannot exchange, a process stopped before any rename
+// of PutInPlace may leave nothing under the item's name; the earlier item
+// set aside goes back under it as soon as the next process looks, or is
+// deleted once the new one is in place; never is the earlier item lost.
+TEST(Owners, WithoutExchangeAnItemStoppedInPlacingIsPutBackOrReplacedNeverLost) {
+  const struct {
+    const char* what;
+    bool earlierFolder, newFolder;
+  } cases[] = {
+      {"a folder over a folder", true, true},
+      {"a folder over a file", false, true},
+      {"a file over a folder", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = gbtest::MakeTempFolder(std::string("owners-aside-") + (c.newFolder ? "n" : "f") +
+                                                      (c.earlierFolder ? "n" : "f"));
+    const std::string target = folder + "S.saver", fresh = folder + ".new-1";
+    MakeItem(target, c.earlierFolder, "earlier");
+    const std::string earlier = ItemText(target);
+    bool finished = false;
+    int stopped = 0;
+    for (int stopAt = 0; !finished && stopAt < 40; ++stopAt) {
+      SCOPED_TRACE("stopped before rename " + std::to_string(stopAt));
+      MakeItem(fresh, c.newFolder, "new");
+      const std::string made = ItemText(fresh);
+      finished = RunStoppedBeforeRename(stopAt, [&] {
+        std::string aside;
+        return plat::PutInPlace(fresh, target, &aside) == noErr && plat::DeleteEarlierItem(aside) == noErr;
+      });
+      if (!finished) ++stopped;
+      // The next process finishes what the stopped one left.
+      static_cast<void>(plat::PutBackEarlierItems(folder, [](const std::string&) { return true; }));
+      const std::string now = ItemText(target);
+      EXPECT_TRUE(now == earlier || now == made) << "\"" << now << "\"";
+      for (const std::string& name : NamesIn(folder))
+        EXPECT_FALSE(plat::IsEarlierItemName(name)) << name << " is left";
+      // Back to the earlier item for the next round.
+      static_cast<void>(plat::DeleteTree(fresh));
+      if (now != earlier) {
+        ASSERT_EQ(plat::DeleteTree(target), noErr);
+        MakeItem(target, c.earlierFolder, "earlier");
+      }
+    }
+    EXPECT_TRUE(finished);
+    // The earlier item steps aside, then the new one takes its place.
+    EXPECT_GE(stopped, 2);
+  }
+}
+
+// An earlier item set aside without its note is nobody's to delete or put
+// back; a note without its item goes; what a live process set aside stays.
+TEST(Owners, OnlyEarlierItemsOfStoppedProcessesWithTheirNotesAreTouched) {
+  const std::string folder = gbtest::MakeTempFolder("owners-aside-notes");
+  MakeItem(folder + "A.saver", true, "new");
+  MakeItem(folder + ".x-1.earlier", true, "earlier A");
+  ASSERT_TRUE(gbtest::WriteFile(folder + ".x-1.earlier-of", "A.saver"));
+  MakeItem(folder + ".x-2.earlier", true, "earlier B");
+  ASSERT_TRUE(gbtest::WriteFile(folder + ".x-2.earlier-of", "B.saver"));
+  MakeItem(folder + ".x-3.earlier", true, "no note");
+  ASSERT_TRUE(gbtest::WriteFile(folder + ".x-4.earlier-of", "D.saver"));
+  MakeItem(folder + ".live-5.earlier", true, "live");
+  ASSERT_TRUE(gbtest::WriteFile(folder + ".live-5.earlier-of", "E.saver"));
+  const auto stopped = [](const std::string& name) { return name.rfind(".x-", 0) == 0; };
+  EXPECT_EQ(plat::PutBackEarlierItems(folder, stopped), 2);
+  EXPECT_EQ(ItemText(folder + "A.saver"), "folder new");
+  EXPECT_EQ(ItemText(folder + "B.saver"), "folder earlier B");
+  EXPECT_EQ(ItemText(folder + ".x-3.earlier"), "folder no note");
+  EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{".live-5.earlier", ".live-5.earlier-of", ".x-3.earlier",
+                                                       "A.saver", "B.saver"}));
+}
+
+// A process in a pid namespace of its own that sees a /proc of another
+// (a container given the host's /proc) cannot look its pids up there: it
+// takes no owner for gone, not even itself.
+TEST(Owners, APidNamespaceWithAnotherNamespacesProcJudgesNoOwnerGone) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (unshare(CLONE_NEWUSER | CLONE_NEWPID) != 0) _exit(77);
+    const pid_t inner = fork();
+    if (inner == 0) {
+      // Pid 1 of the new namespace; /proc is still the one it was.
+      if (getpid() != 1) _exit(3);
+      const std::string own = plat::OwnerToken();
+      _exit(plat::IsOwnerGone(own) ? 2 : 0);
+    }
+    int status = 0;
+    if (inner < 0 || waitpid(inner, &status, 0) != inner || !WIFEXITED(status)) _exit(4);
+    _exit(WEXITSTATUS(status));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no pid namespace can be made here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the process took itself for gone";
+}
+
+
+// A folder a build may write into but not read cannot be opened for its
+// lock: its turns go by a file in it, and a second process waits all the
+// same.
+TEST(Owners, ATurnAtAFolderThatCannotBeReadWaitsAllTheSame) {
+  const std::string folder = gbtest::MakeTempFolder("owners-write-only");
+  // Root reads every folder: the processes take turns as another user.
+  const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+  struct stat root;
+  ASSERT_EQ(stat(gbtest::TestRoot().c_str(), &root), 0);
+  ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), (root.st_mode & 07777) | 0111), 0);
+  ASSERT_EQ(chown(folder.c_str(), user, getegid()), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0300), 0);
+  const auto becomeUser = [user] {
+    if (geteuid() != user && setresuid(user, user, user) != 0) _exit(5);
+  };
+  Child holder([&] {
+    becomeUser();
+    static plat::FolderTurn turn;
+    if (turn.Take(folder) != noErr) _exit(1);
+  });
+  int said[2];
+  ASSERT_EQ(pipe(said), 0);
+  const pid_t waiter = fork();
+  if (waiter == 0) {
+    close(said[0]);
+    becomeUser();
+    bool waited = false;
+    plat::FolderTurn turn;
+    const OSErr taken = turn.Take(folder, [&] {
+      waited = true;
+      const char byte = 1;
+      if (write(said[1], &byte, 1) != 1) _exit(6);
+    });
+    _exit(taken != noErr ? 1 : waited ? 0 : 2);
+  }
+  close(said[1]);
+  char byte = 0;
+  // The waiter says it waits only while the holder holds the turn.
+  const bool waits = read(said[0], &byte, 1) == 1;
+  close(said[0]);
+  holder.Stop();
+  int status = 0;
+  ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+  EXPECT_TRUE(waits);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no turn, 2: a turn without waiting";
+  ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), root.st_mode & 07777), 0);
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 #include "tests/support/test_support.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +17,8 @@
 #include "platform/bundle.h"
 #include "platform/roots.h"
 #include "tests/support/heap_hooks.h"
+
+extern char** environ;
 
 namespace gbtest {
 
@@ -121,6 +127,48 @@ int64_t CountedBlocks() { return gbheap::BlocksTaken(); }
 uint64_t HeapPeak::GetPeak() const {
   if (!gbheap::InstallHooks()) return 0;
   return uint64_t(gbheap::GetPeak() - start_);
+}
+
+namespace {
+
+// Runs a program found on PATH with its output discarded; its exit status,
+// -1 when it did not run or exit.
+int RunQuietly(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+PassThroughVolume::PassThroughVolume(const std::string& source, const std::string& mountPoint,
+                                     const std::vector<std::string>& options)
+    : mountPoint_(mountPoint) {
+  std::vector<std::string> arguments{"bindfs", "--no-allow-other"};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(source);
+  arguments.push_back(mountPoint);
+  struct stat before, after;
+  // Mounted when the mount point has become another file system.
+  mounted_ = stat(mountPoint.c_str(), &before) == 0 && RunQuietly(arguments) == 0 &&
+             stat(mountPoint.c_str(), &after) == 0 && after.st_dev != before.st_dev;
+}
+
+PassThroughVolume::~PassThroughVolume() {
+  if (!mounted_) return;
+  if (RunQuietly({"fusermount", "-u", mountPoint_}) != 0 && RunQuietly({"fusermount3", "-u", mountPoint_}) != 0)
+    static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
 }
 
 }  // namespace gbtest

@@ -100,4 +100,22 @@ int64_t BlocksAllocatedBy(Run run) {
   return CountedBlocks() - before;
 }
 
+// A pass-through FUSE volume (bindfs) of `source` at `mountPoint` while it
+// lives, with bindfs's `options` (e.g. "--xattr-none" for a volume without
+// extended attributes); such a volume cannot exchange two items. IsMounted
+// is false where bindfs or FUSE is missing: a test then skips.
+class PassThroughVolume {
+ public:
+  PassThroughVolume(const std::string& source, const std::string& mountPoint,
+                    const std::vector<std::string>& options = {});
+  ~PassThroughVolume();
+  PassThroughVolume(const PassThroughVolume&) = delete;
+  PassThroughVolume& operator=(const PassThroughVolume&) = delete;
+  bool IsMounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
 }  // namespace gbtest
