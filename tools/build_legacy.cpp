@@ -159,14 +159,10 @@ constexpr const char* kUsage = "gb_build_legacy <project file> [<saver output fo
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 2, &operands); status >= 0)
     return status;
   const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2 && argc != 3) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   std::string path;
   std::string saverOutput;
   if (!ArgumentPath(argv[1], path) || (argc == 3 && !ArgumentPath(argv[2], saverOutput))) return 2;

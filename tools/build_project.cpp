@@ -67,14 +67,9 @@ constexpr const char* kUsage = "gb_build_project <project.gmx>";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   // A relative path names a file in the current folder.
   std::string host = argv[1];
   if (host.empty() || host[0] != '/') {

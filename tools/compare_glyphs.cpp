@@ -50,14 +50,10 @@ constexpr const char* kUsage = "gb_compare_glyphs <output folder> [<characters> 
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 4, &operands); status >= 0)
     return status;
   const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc < 2 || argc > 5) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   std::string folder = argv[1];
   if (folder.back() != '/') folder += '/';
   // The folder is made when it is not there (its parent must be).

@@ -171,14 +171,9 @@ constexpr const char* kUsage = "gb_draw_pictures <output folder>";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   const std::string folder = std::string(argv[1]) + "/";
   std::vector<uint8_t> splash, icon, installerSplash;
   if (!EncodePng(DrawSplash(420, 260), false, splash) || !EncodePng(DrawIcon(), true, icon) ||

@@ -45,14 +45,9 @@ constexpr const char* kUsage = "gb_make_alert_movie <output file>";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   CSwfMovieBuilder movie;
   movie.SetParams(kStageWidth, kStageHeight, 12.0f, kVersion);
   movie.AddTag(new CSwfSetBackgroundColor(0xFF, 0xFF, 0xFF));

@@ -104,14 +104,11 @@ constexpr const char* kUsage = "gb_make_authoring_sample <output> [PATH=SIZE ...
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, gbtool::kAnyNumber, &operands);
+      status >= 0)
     return status;
   const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc < 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   std::vector<StreamRequest> requests;
   for (int i = 2; i < argc; ++i) {
     StreamRequest request;

@@ -125,14 +125,9 @@ constexpr const char* kUsage = "gb_make_demo <output folder>";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   // Paths without a leading "/" would be taken from the application bundle.
   std::string text = argv[1];
   if (text.empty() || text[0] != '/') {

@@ -12,14 +12,9 @@ constexpr const char* kUsage = "gb_make_hostile_movies <folder>";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 2) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   std::string folder = argv[1];
   if (folder.empty() || folder.back() != '/') folder += '/';
   int index = 0;

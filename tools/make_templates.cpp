@@ -157,14 +157,9 @@ constexpr const char* kUsage = "gb_make_templates <ss_data folder> <pictures fol
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 2, 2, &operands); status >= 0)
     return status;
-  const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc != 3) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   const fs::path base(argv[1]);
   const fs::path pictures(argv[2]);
   const fs::path engines = base / "ss";

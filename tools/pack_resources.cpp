@@ -48,14 +48,11 @@ constexpr const char* kUsage = "gb_pack_resources <list> <output> <folder>...";
 
 int main(int argumentCount, char** arguments) {
   gbtool::Operands operands;
-  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, &operands); status >= 0)
+  if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 3, gbtool::kAnyNumber, &operands);
+      status >= 0)
     return status;
   const int argc = operands.argc();
   char** argv = operands.argv();
-  if (argc < 4) {
-    gbtool::PrintUsage(stderr, kUsage);
-    return 2;
-  }
   std::ifstream list(argv[1]);
   if (!list) {
     std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);

@@ -20,7 +20,7 @@ class Operands {
   char** argv() { return arguments_.data(); }
 
  private:
-  friend int TakeOptions(int argc, char** argv, const char* usage, Operands* operands);
+  friend int TakeOptions(int argc, char** argv, const char* usage, int least, int most, Operands* operands);
   std::vector<char*> arguments_;  // ends with a null pointer, as argv does
 };
 
@@ -34,9 +34,15 @@ inline std::string ToolName(const char* argv0) {
 // Prints the usage ("usage: " and `usage`, one line or more).
 inline void PrintUsage(std::FILE* stream, const char* usage) { std::fprintf(stream, "usage: %s\n", usage); }
 
-// Reads the options. Returns -1 when the tool goes on with `operands`, else
-// the exit status to end with (the usage or the refusal is printed).
-[[nodiscard]] inline int TakeOptions(int argc, char** argv, const char* usage, Operands* operands) {
+// No upper bound on the number of operands.
+constexpr int kAnyNumber = -1;
+
+// Reads the options and checks that `least` to `most` operands (kAnyNumber:
+// no upper bound) follow them. Returns -1 when the tool goes on with
+// `operands`, else the exit status to end with (the usage or the refusal is
+// printed).
+[[nodiscard]] inline int TakeOptions(int argc, char** argv, const char* usage, int least, int most,
+                                     Operands* operands) {
   operands->arguments_.assign(1, argc > 0 ? argv[0] : nullptr);
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -55,6 +61,11 @@ inline void PrintUsage(std::FILE* stream, const char* usage) { std::fprintf(stre
     }
   }
   operands->arguments_.push_back(nullptr);
+  const int count = operands->argc() - 1;  // argc counts the program's name
+  if (count < least || (most != kAnyNumber && count > most)) {
+    PrintUsage(stderr, usage);
+    return 2;
+  }
   return -1;
 }
 
