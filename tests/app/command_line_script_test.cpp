@@ -14,18 +14,6 @@
 
 namespace {
 
-// The names in a folder (host path), sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(listing))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    closedir(listing);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 apptest::ProgramRun RunScript(const std::string& steps, const std::vector<std::string>& more,
                               const std::string& root) {
   const std::string script = root + "steps.txt";
@@ -52,7 +40,7 @@ TEST(CommandLineScript, AScriptPlaysTheUserInEveryWindow) {
       "command mExs\n",
       {demo + "Demo.gmx"}, root);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
-  EXPECT_EQ(Names(demo + "output/"), (std::vector<std::string>{"Nightfall.saver", "Nightfall.scr"})) << run.err;
+  EXPECT_EQ(gbtest::FolderNames(demo + "output/"), (std::vector<std::string>{"Nightfall.saver", "Nightfall.scr"})) << run.err;
   EXPECT_NE(run.err.find("Build\nAll the selected outputs were built."), std::string::npos) << run.err;
 
   // Without a file the script answers the project selector: Cancel there
@@ -102,7 +90,7 @@ TEST(CommandLineScript, ALineThatCannotBeRunIsRefusedNamingIt) {
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     // Nothing was built: the refused script ran no line, the others no build.
-    EXPECT_TRUE(Names(demo + "output/").empty()) << run.err;
+    EXPECT_TRUE(gbtest::FolderNames(demo + "output/").empty()) << run.err;
   }
   const std::string root = gbtest::MakeTempFolder("script-missing-home");
   const apptest::ProgramRun run = apptest::RunProgram({"--script", root + "none.txt"}, root);

@@ -42,17 +42,6 @@ u32 Word(const Bytes& bytes, size_t at) {
   return u32(bytes[at]) | u32(bytes[at + 1]) << 8 | u32(bytes[at + 2]) << 16 | u32(bytes[at + 3]) << 24;
 }
 
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(listing))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    closedir(listing);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Entries are made by their document alone, which numbers each one and
 // links it under its parent: no entry can join a storage's children behind
 // the document's back (it would stand in the directory without a number of
@@ -379,14 +368,14 @@ TEST(CompoundFile, CommitReplacesTheTargetWhole) {
   CCompoundDocument document;
   cfbtest::AddStream(document, nullptr, "Contents", 700, 1);
   ASSERT_TRUE(document.Commit(target));
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Movie.fla"}));
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{"Movie.fla"}));
   const Bytes first = gbtest::ReadFile(folder + "Movie.fla");
   EXPECT_EQ(ReadBack(first).streams, cfbtest::ExpectedStreams(document));
 
   // A second commit replaces the file, leaving nothing beside it.
   cfbtest::AddStream(document, nullptr, "Page 1", 9000, 2);
   ASSERT_TRUE(document.Commit(target));
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Movie.fla"}));
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{"Movie.fla"}));
   EXPECT_EQ(ReadBack(gbtest::ReadFile(folder + "Movie.fla")).streams, cfbtest::ExpectedStreams(document));
 
   // Closing deletes every entry; the document is empty again.
@@ -422,12 +411,12 @@ TEST(CompoundFile, AFailedCommitKeepsThePreviousFile) {
     EXPECT_FALSE(document.Commit(CPathName(folder + name)));
   }
   EXPECT_EQ(gbtest::ReadTextFile(folder + name), "previous");
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
   // With room, that file is replaced: the new content's name does not grow
   // with the file's.
   EXPECT_TRUE(document.Commit(CPathName(folder + name)));
   EXPECT_NE(gbtest::ReadTextFile(folder + name), "previous");
-  EXPECT_EQ(FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{"Folder.fla", name}));
 }
 
 // A target that is a symbolic link is committed into the file the link
@@ -448,13 +437,13 @@ TEST(CompoundFile, ACommitThroughALinkWritesTheFileItLeadsTo) {
   ASSERT_EQ(lstat((real + "Movie.fla").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   EXPECT_EQ(ReadBack(gbtest::ReadFile(real + "Movie.fla")).streams, cfbtest::ExpectedStreams(document));
-  EXPECT_EQ(FolderNames(real), (std::vector<std::string>{"Movie.fla"}));
+  EXPECT_EQ(gbtest::FolderNames(real), (std::vector<std::string>{"Movie.fla"}));
 
   ASSERT_EQ(symlink((real + "Gone.fla").c_str(), (folder + "Dangling.fla").c_str()), 0);
   EXPECT_FALSE(document.Commit(CPathName(folder + "Dangling.fla")));
   ASSERT_EQ(lstat((folder + "Dangling.fla").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_EQ(FolderNames(real), (std::vector<std::string>{"Movie.fla"}));
+  EXPECT_EQ(gbtest::FolderNames(real), (std::vector<std::string>{"Movie.fla"}));
 }
 
 }  // namespace

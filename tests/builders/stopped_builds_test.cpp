@@ -255,20 +255,6 @@ void ExpectWholeOrEarlier(const Outputs& now, const Outputs& before, const Outpu
   }
 }
 
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Files of the user's, and items of a live build (this test's process),
 // beside the outputs and in the work folder: no build may take them.
 struct Planted {
@@ -309,7 +295,7 @@ void ExpectLeftoversOfOneBuild(const std::string& outputFolder, const std::strin
     std::set<std::string> known(place.expected.begin(), place.expected.end());
     known.insert(place.plantedNames.begin(), place.plantedNames.end());
     int expansions = 0;
-    for (const std::string& name : Names(place.folder)) {
+    for (const std::string& name : gbtest::FolderNames(place.folder)) {
       if (known.count(name)) continue;
       // The expansion of a compressed movie that a stopped build was
       // reading, whose name the format fixes: at most those of the last two.
@@ -790,7 +776,7 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
         << when << ": the installed saver is neither the earlier one nor a whole new one";
     // Only what one stopped install left (the last one that had its turn).
     std::set<std::string> owners;
-    for (const std::string& name : Names(savers)) {
+    for (const std::string& name : gbtest::FolderNames(savers)) {
       if (name == saverName || std::find(planted.begin(), planted.end(), name) != planted.end()) continue;
       std::string token;
       EXPECT_TRUE(plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && started.count(OwnerPid(token)))
@@ -804,7 +790,7 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
   std::vector<std::string> expected = planted;
   expected.push_back(saverName);
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(Names(savers), expected);
+  EXPECT_EQ(gbtest::FolderNames(savers), expected);
 }
 
 
@@ -891,7 +877,7 @@ void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
     EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
         << when << ": the saver is neither the earlier one nor a whole new one ("
         << (now.kind == Item::kMissing ? "missing" : "another") << ")";
-    for (const std::string& name : Names(savers))
+    for (const std::string& name : gbtest::FolderNames(savers))
       EXPECT_TRUE(name == "Aquarium.saver") << when << ": \"" << name << "\" is left";
     // Back to the user's saver for the next round.
     if (!(now == before)) {

@@ -65,20 +65,6 @@ void SetModificationTime(const std::string& path, time_t seconds) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Every name in a folder, sidecars included, in byte order.
-std::vector<std::string> RawNames(const std::string& folder) {
-  std::vector<std::string> names;
-  DIR* listing = opendir(folder.c_str());
-  if (!listing) return names;
-  while (const dirent* entry = readdir(listing)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(listing);
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string LinkText(const std::string& path) {
   char text[512] = {};
   ssize_t length = readlink(path.c_str(), text, sizeof text - 1);
@@ -89,8 +75,8 @@ std::string LinkText(const std::string& path) {
 // forks, link texts, modes, owners, modification times, Finder information
 // (with the has-been-inited flag cleared) and locks.
 void ExpectSameTree(const std::string& source, const std::string& copy) {
-  std::vector<std::string> names = RawNames(source);
-  ASSERT_EQ(names, RawNames(copy)) << copy;
+  std::vector<std::string> names = gbtest::FolderNames(source);
+  ASSERT_EQ(names, gbtest::FolderNames(copy)) << copy;
   for (const std::string& name : names) {
     std::string from = source + "/", to = copy + "/";
     from += name;
@@ -135,7 +121,7 @@ OSErr Copy(const std::string& source, const std::string& folder, const char* nam
 }
 
 bool NothingSetAside(const std::string& folder) {
-  for (const std::string& name : RawNames(folder))
+  for (const std::string& name : gbtest::FolderNames(folder))
     if (name.find(".DeleteMe") != std::string::npos) return false;
   return true;
 }
@@ -313,7 +299,7 @@ TEST(CopyEngine, ReplacingSetsTheOldItemAsideUntilTheCopyIsDone) {
   EXPECT_EQ(gbtest::ReadTextFile(out + "kept/mine"), "keep me");
   EXPECT_EQ(gbtest::ReadTextFile(out + "kept/file"), "new contents");
   EXPECT_EQ(gbtest::ReadTextFile(out + ".DeleteMe"), "someone else's");
-  EXPECT_EQ(RawNames(out), (std::vector<std::string>{".DeleteMe", "kept", "source"}));
+  EXPECT_EQ(gbtest::FolderNames(out), (std::vector<std::string>{".DeleteMe", "kept", "source"}));
 
   // A locked item is not replaced.
   ASSERT_EQ(unlink((source + "pipe").c_str()), 0);
@@ -328,7 +314,7 @@ TEST(CopyEngine, CopiesIntoOrOntoThemselvesAreRefused) {
   ASSERT_TRUE(gbtest::WriteFile(tree + "file", "f"));
   std::string outside = gbtest::MakeTempFolder("loop/outside");
   ASSERT_EQ(symlink((tree + "sub").c_str(), (outside + "into").c_str()), 0);
-  std::vector<std::string> before = RawNames(tree), beforeSub = RawNames(tree + "sub");
+  std::vector<std::string> before = gbtest::FolderNames(tree), beforeSub = gbtest::FolderNames(tree + "sub");
 
   struct Case {
     std::string source, folder;
@@ -345,9 +331,9 @@ TEST(CopyEngine, CopiesIntoOrOntoThemselvesAreRefused) {
       {tree + "sub/deeper", tree, "sub", true, copyLoopErr},   // replacing what holds the source
   };
   for (const Case& c : cases) EXPECT_EQ(Copy(c.source, c.folder, c.name, c.replace), c.expected) << c.folder;
-  EXPECT_EQ(RawNames(tree), before);
-  EXPECT_EQ(RawNames(tree + "sub"), beforeSub);
-  EXPECT_TRUE(RawNames(tree + "sub/deeper").empty());
+  EXPECT_EQ(gbtest::FolderNames(tree), before);
+  EXPECT_EQ(gbtest::FolderNames(tree + "sub"), beforeSub);
+  EXPECT_TRUE(gbtest::FolderNames(tree + "sub/deeper").empty());
   EXPECT_EQ(gbtest::ReadTextFile(tree + "file"), "f");
   EXPECT_TRUE(NothingSetAside(gbtest::TestRoot() + "loop"));
 }
@@ -377,7 +363,7 @@ TEST(CopyEngine, WrongSourcesDestinationsAndNamesAreReported) {
       {folder + "file", out, longName.c_str(), errFSNameTooLong},
   };
   for (const Case& c : cases) EXPECT_EQ(Copy(c.source, c.destination, c.name), c.expected) << c.destination;
-  EXPECT_TRUE(RawNames(out).empty());
+  EXPECT_TRUE(gbtest::FolderNames(out).empty());
   EXPECT_FALSE(gbtest::FileExists(folder + "escaped"));
   EXPECT_EQ(gbtest::ReadTextFile(folder + "plain"), "p");
 
@@ -477,7 +463,7 @@ TEST(CopyEngine, AnotherUsersCopiesKeepTheirOwnOwner) {
 // Every path below `folder` (host path, ending in "/") that is a link.
 std::vector<std::string> LinksIn(const std::string& folder) {
   std::vector<std::string> links;
-  for (const std::string& name : RawNames(folder)) {
+  for (const std::string& name : gbtest::FolderNames(folder)) {
     const std::string path = folder + name;
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) continue;
@@ -532,7 +518,7 @@ TEST(CopyEngine, AFollowingCopyHoldsWhatLinksLeadToUnderTheirNames) {
   ASSERT_EQ(CopyFollowing(tree, out), noErr);
   EXPECT_EQ(LinksIn(out), std::vector<std::string>{});
   // Each copy of a file with a resource fork has its sidecar, written afresh.
-  EXPECT_EQ(RawNames(out + "tree"),
+  EXPECT_EQ(gbtest::FolderNames(out + "tree"),
             (std::vector<std::string>{"._chain.bin", "._real.bin", "._relative.bin", "absolute.txt", "chain.bin",
                                       "latest", "library", "real.bin", "relative.bin", "v2"}));
   for (const char* name : {"relative.bin", "chain.bin"}) {
@@ -598,13 +584,13 @@ TEST(CopyEngine, LinksThatLeadNowhereOrRoundALoopEndAFollowingCopy) {
     EXPECT_EQ(failed, std::string(canonical) + "/" + c.failed) << c.what;
     std::free(canonical);
     EXPECT_EQ(CopyFollowing(tree, out), c.expected) << c.what;
-    EXPECT_TRUE(RawNames(out).empty()) << c.what;
+    EXPECT_TRUE(gbtest::FolderNames(out).empty()) << c.what;
     // The link itself as the source.
     const std::string first = tree + c.links.front().first;
     if (c.expected == fnfErr || c.links.front().second == "self") {
       EXPECT_EQ(CheckLinks(first), c.expected) << c.what;
       EXPECT_EQ(CopyFollowing(first, out), c.expected) << c.what;
-      EXPECT_TRUE(RawNames(out).empty()) << c.what;
+      EXPECT_TRUE(gbtest::FolderNames(out).empty()) << c.what;
     }
   }
 
@@ -613,7 +599,7 @@ TEST(CopyEngine, LinksThatLeadNowhereOrRoundALoopEndAFollowingCopy) {
   ASSERT_EQ(symlink(out.c_str(), (holder + "out").c_str()), 0);
   EXPECT_EQ(CheckLinks(holder), noErr);  // nothing loops in the tree itself
   EXPECT_EQ(CopyFollowing(holder, out), copyLoopErr);
-  EXPECT_TRUE(RawNames(out).empty());
+  EXPECT_TRUE(gbtest::FolderNames(out).empty());
 
   // Levels of folders, each holding two links to the next: level 0 is
   // entered once, level k 2^k times. Four levels stay within the bound and
@@ -633,5 +619,5 @@ TEST(CopyEngine, LinksThatLeadNowhereOrRoundALoopEndAFollowingCopy) {
   std::string failed;
   EXPECT_EQ(CheckLinks(levels + "level0", &failed), copyLoopErr);
   EXPECT_EQ(CopyFollowing(levels + "level0", out), copyLoopErr);
-  EXPECT_EQ(RawNames(out), std::vector<std::string>{"level1"});
+  EXPECT_EQ(gbtest::FolderNames(out), std::vector<std::string>{"level1"});
 }

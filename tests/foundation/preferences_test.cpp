@@ -285,18 +285,6 @@ TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {
   EXPECT_EQ(fresh.GetDamage(), "");
 }
 
-// The names in the preferences folder.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir))
-      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") names.push_back(entry->d_name);
-    closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // Processes that write the store and are killed at any moment leave it
 // whole, and what they were writing is removed by the next write; two
 // processes writing their own keys at the same moment both find them
@@ -329,7 +317,7 @@ TEST_F(Preferences, WritersKilledOrSideBySideLoseNothingAndLeaveNothing) {
     ASSERT_TRUE(store.Open(kDomain, 1));
     ASSERT_TRUE(store.SetInt("round", round));
     ASSERT_TRUE(store.Close());
-    EXPECT_EQ(NamesIn(folder_), std::vector<std::string>{std::string(kDomain) + ".plist"});
+    EXPECT_EQ(gbtest::FolderNames(folder_), std::vector<std::string>{std::string(kDomain) + ".plist"});
   }
 
   // Side by side, each its own keys, a write at a time each.

@@ -287,19 +287,6 @@ bool RunStoppedBeforeRename(int stopAt, Work work) {
   return false;
 }
 
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* listing = opendir(folder.c_str())) {
-    while (const dirent* entry = readdir(listing)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(listing);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // An item of a test: a file holding `text`, or a folder holding a file
 // "Contents/Info" with it; with a resource fork (a sidecar) for a file.
 void MakeItem(const std::string& path, bool folder, const std::string& text) {
@@ -360,7 +347,7 @@ TEST(Owners, WithoutExchangeAnItemStoppedInPlacingIsPutBackOrReplacedNeverLost) 
       static_cast<void>(plat::PutBackEarlierItems(folder, [](const std::string&) { return true; }));
       const std::string now = ItemText(target);
       EXPECT_TRUE(now == earlier || now == made) << "\"" << now << "\"";
-      for (const std::string& name : NamesIn(folder))
+      for (const std::string& name : gbtest::FolderNames(folder))
         EXPECT_FALSE(plat::IsEarlierItemName(name)) << name << " is left";
       // Back to the earlier item for the next round.
       static_cast<void>(plat::DeleteTree(fresh));
@@ -393,7 +380,7 @@ TEST(Owners, OnlyEarlierItemsOfStoppedProcessesWithTheirNotesAreTouched) {
   EXPECT_EQ(ItemText(folder + "A.saver"), "folder new");
   EXPECT_EQ(ItemText(folder + "B.saver"), "folder earlier B");
   EXPECT_EQ(ItemText(folder + ".x-3.earlier"), "folder no note");
-  EXPECT_EQ(NamesIn(folder), (std::vector<std::string>{".live-5.earlier", ".live-5.earlier-of", ".x-3.earlier",
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{".live-5.earlier", ".live-5.earlier-of", ".x-3.earlier",
                                                        "A.saver", "B.saver"}));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -48,6 +49,19 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 bool WriteFile(const std::string& path, const std::string& text) {
   return WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

@@ -25,6 +25,9 @@ bool WriteFile(const std::string& path, const std::string& text);
 std::vector<uint8_t> ReadFile(const std::string& path);
 std::string ReadTextFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The names in a folder ("." and ".." left out), sorted; none when it
+// cannot be listed.
+std::vector<std::string> FolderNames(const std::string& folder);
 // Makes the file `path` `length` bytes long, `head` and then a hole, so that
 // it takes no room on disk and reads as zeros past `head`; false when it
 // cannot be made.
