@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "builders/build_messages.h"
@@ -17,6 +18,26 @@
 
 std::string PictureSizeText(unsigned width, unsigned height) {
   return std::to_string(width) + " x " + std::to_string(height);
+}
+
+CStepProgress::CStepProgress(u64 total, std::function<void(u64 done, u64 total)> show)
+    : total_(total), show_(total >= kLongStepBytes ? std::move(show) : nullptr) {
+  Show();
+}
+
+void CStepProgress::Add(u64 bytes) {
+  done_ = std::min(total_, done_ + bytes);
+  if (done_ > shown_ && (done_ - shown_) * 20 >= total_) Show();
+}
+
+void CStepProgress::Finish() {
+  done_ = total_;
+  if (shown_ != total_) Show();
+}
+
+void CStepProgress::Show() {
+  if (show_) show_(done_, total_);
+  shown_ = done_;
 }
 
 namespace {

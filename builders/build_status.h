@@ -26,6 +26,28 @@ std::string FormatHostBuildMessage(int messageNumber, const std::string& a = std
 
 // A picture's size in a message: "13400 x 13400".
 std::string PictureSizeText(unsigned width, unsigned height);
+
+// The bytes done of a long step, as the status counts them: none at the
+// start, then in steps of a twentieth at most, and all at the end. A step
+// of fewer than `kLongStepBytes` is over before anyone could read its
+// counts, and shows none.
+class CStepProgress {
+ public:
+  static constexpr u64 kLongStepBytes = u64(1) << 20;
+  // `show` puts the bytes done of the `total` into the status.
+  CStepProgress(u64 total, std::function<void(u64 done, u64 total)> show);
+  // `bytes` more are done.
+  void Add(u64 bytes);
+  // The step is done: all its bytes are shown.
+  void Finish();
+
+ private:
+  void Show();
+  u64 total_;
+  u64 done_ = 0;
+  u64 shown_ = 0;
+  std::function<void(u64, u64)> show_;
+};
 // Why an item cannot be written, put in place or read, as a reason text of
 // the messages (Mac Roman; "" when none can be told): from `error`, the
 // error the failure gave, or, when that is noErr or says nothing more than

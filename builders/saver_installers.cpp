@@ -81,24 +81,13 @@ bool CSaverBuilder::BuildInstaller(CSaverDataList* list, bool overwrite, const C
   installer.SetFromProject(*list);
   CInstallItem* item = AddInstallItem(installer, CInstallItem::kScreenSaver, CInstallItem::kCurrentUser);
   AddInstallTree(installer, saver, item);
-  // Compressing the saver is the long step: the status counts its bytes, in
-  // steps of a twentieth, from none to all.
-  const u64 total = TreeFileBytes(saver);
-  u64 done = 0, shown = 0;
-  const auto show = [&]() {
+  // Compressing the saver is the long step: the status counts its bytes.
+  CStepProgress progress(TreeFileBytes(saver), [&](u64 done, u64 total) {
     Report(kCompressingInstallerMessage, shownInstaller, std::to_string(done), std::to_string(total));
-    shown = done;
-  };
-  show();
-  CCompressionProgress progress([&](u64 bytes) {
-    done = std::min(total, done + bytes);
-    if ((done - shown) * 20 >= total && done > shown) show();
   });
+  CCompressionProgress compressed([&progress](u64 bytes) { progress.Add(bytes); });
   const bool built = installer.Build(output, &installerTemplate, form);
-  if (built && shown != total) {
-    done = total;
-    show();
-  }
+  if (built) progress.Finish();
   for (const CInstallerBuilder::CLeftOut& missing : installer.GetLeftOut()) {
     switch (missing.kind) {
       case CInstallerBuilder::kPictureLeftOut: Note(kPictureLeftOutMessage, Shown(missing.path)); break;

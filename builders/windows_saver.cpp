@@ -44,32 +44,23 @@ bool CSaverBuilder::BuildScr(const CPathName& output, CSaverDataList* list, bool
   if (!ReadWholeFile(engine, engineBytes)) return Report(kCannotReadMessage, Shown(engine));
   CDataArchiveWriter writer;
   if (!archive.Begin(output, engineBytes, writer)) return ReportProblem(archive.GetProblem());
-  // Packing the files is the long step: the status counts their bytes, in
-  // steps of a twentieth, from none to all.
-  u64 total = 0, done = 0, shown = 0;
+  // Packing the files is the long step: the status counts their bytes.
+  u64 total = 0;
   for (const CPathName& source : ItemSources(list->GetRootItem(), false)) {
     u64 length = 0;
     if (GetFileLength(source, length)) total += length;
   }
   const std::string name = OutputItemName(output);
-  const auto show = [&]() {
+  CStepProgress progress(total, [&](u64 done, u64 all) {
     if (installerName.empty())
-      Report(kPackingWinSaverMessage, name, std::to_string(done), std::to_string(total));
+      Report(kPackingWinSaverMessage, name, std::to_string(done), std::to_string(all));
     else
-      Report(kPackingInstallerSaverMessage, installerName, std::to_string(done), std::to_string(total));
-    shown = done;
-  };
-  show();
-  writer.SetReadProgress([&](u64 bytes) {
-    done = std::min(total, done + bytes);
-    if ((done - shown) * 20 >= total && done > shown) show();
+      Report(kPackingInstallerSaverMessage, installerName, std::to_string(done), std::to_string(all));
   });
+  writer.SetReadProgress([&progress](u64 bytes) { progress.Add(bytes); });
   const bool added = AddMovieFilesToArchive(writer) && AddSaverMovieToArchive(writer) && AddSettingsToArchive(writer);
   writer.SetReadProgress(nullptr);
-  if (added && shown != total) {
-    done = total;
-    show();
-  }
+  if (added) progress.Finish();
   if (!archive.Finish(writer, added)) return ReportProblem(archive.GetProblem());
   // The engine plays one movie: the sub-items stay out, and the build says so.
   // An installer's saver says it as the saver of its own would, once.

@@ -128,14 +128,12 @@ class SaverBuildStatus : public SaverBuild {
 TEST_F(SaverBuildStatus, TheStatusTextFollowsTheBuildAndKeepsItsOutcome) {
   ASSERT_TRUE(Build(&status)) << LastStatus();
   EXPECT_EQ(Shown(), LastStatus());
-  // The two outputs, the Windows saver's bytes packed, then done.
+  // The two outputs, then done: a short step shows no counts of its bytes.
   const std::vector<std::string>& log = builder.GetStatusLog();
-  ASSERT_EQ(log.size(), 5u);
+  ASSERT_EQ(log.size(), 3u);
   EXPECT_EQ(log[0].rfind("Building the Mac screen saver", 0), 0u) << log[0];
   EXPECT_EQ(log[1].rfind("Building the Windows screen saver", 0), 0u) << log[1];
-  EXPECT_EQ(log[2].rfind("Building the Windows screen saver \"Aquarium.scr\": 0 of ", 0), 0u) << log[2];
-  EXPECT_EQ(log[3].rfind("Building the Windows screen saver \"Aquarium.scr\": ", 0), 0u) << log[3];
-  EXPECT_EQ(log[4], "The outputs are built.");
+  EXPECT_EQ(log[2], "The outputs are built.");
   EXPECT_GT(status.GetControlRef()->drawCount, 0);
 
   unlink(moviePath.c_str());
