@@ -11,13 +11,16 @@
 // Links are never followed: a link where a folder or file is to go is
 // replaced as a link, and nothing is written through it. The files of a
 // bundle's "Contents/MacOS" are programs: they are installed executable.
+// A file's forks are written as their data files are read and inflated, a
+// piece at a time, so that a file of any length is installed in a little
+// memory of fixed size.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "builders/install_items.h"
 #include "builders/installer_archive.h"
@@ -74,19 +77,17 @@ std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.Get
 // when none is held.
 int heldResources = -1;
 
-// A data file among the bundle's resources, read whole and inflated when
-// asked; no fork longer than kMaxInstalledForkLength is made, stored raw or
-// inflated.
-[[nodiscard]] bool LoadDataFile(const std::string& name, bool inflate, std::vector<u8>& bytes) {
+// A data file among the bundle's resources, read in pieces and inflated
+// as it is read when asked, handed to `put` a piece at a time: no fork
+// longer than kMaxInstalledForkLength is made, stored raw or inflated.
+[[nodiscard]] bool CopyDataFile(const std::string& name, bool inflate,
+                                const std::function<bool(const u8*, size_t)>& put) {
   CPathName path(nullptr);
-  if (!IsInstallableName(name) || !GetInstallResource(name, path) ||
-      !ReadWholeFile(path, bytes, inflate ? 0xFFFFFFFFu : kMaxInstalledForkLength))
-    return false;
-  if (!inflate) return true;
-  std::vector<u8> inflated;
-  if (!UncompressBuffer(bytes.data(), bytes.size(), inflated, kMaxInstalledForkLength)) return false;
-  bytes.swap(inflated);
-  return true;
+  if (!IsInstallableName(name) || !GetInstallResource(name, path)) return false;
+  if (!inflate) return ReadFileInPieces(path, kMaxInstalledForkLength, put);
+  return UncompressPieces(
+      [&path](const std::function<bool(const u8*, size_t)>& take) { return ReadFileInPieces(path, 0xFFFFFFFFu, take); },
+      kMaxInstalledForkLength, put);
 }
 
 // While a folder's children go into the new folder made for it, which no
@@ -236,46 +237,48 @@ bool CInstallFile::Install(const CPathName& target) {
     CallHook(*this);
     return true;
   }
-  // The data comes first, so that data that is missing or damaged leaves
-  // what is installed alone.
-  std::vector<u8> data;
-  std::vector<u8> resource;
-  if (hasDataFork && !LoadDataFile(dataForkFileName, compressed, data)) return false;
-  if (hasResourceFork && !LoadDataFile(resourceForkFileName, true, resource)) return false;
   // A file inside a new folder is made in place; any other is made beside
-  // its place and put there once whole.
+  // its place and put there once whole, so that data that is missing or
+  // damaged leaves what is installed alone.
   CPendingOutput pending;
   CPathName made = path;
   if (freshFolderDepth == 0) {
     if (!pending.BeginFile(path)) return false;
     made = pending.GetPath();
   }
-  if (!InstallForks(made, hasDataFork ? &data : nullptr, hasResourceFork ? &resource : nullptr)) return false;
+  if (!InstallForks(made)) return false;
   if (IsProgramFolder(target) && !MakeExecutable(made)) return false;
   if (freshFolderDepth == 0 && !pending.Commit()) return false;
   CallHook(*this);
   return true;
 }
 
-bool CInstallFile::InstallForks(const CPathName& path, const std::vector<u8>* data,
-                                const std::vector<u8>* resource) const {
+bool CInstallFile::InstallForks(const CPathName& path) const {
   CFileTypeCreator typeCreator(creator, fileType);
-  // The file is new: made here, or made empty as this install's own.
+  // The file is new: made here, or made empty as this install's own. Each
+  // fork is opened when its first bytes come.
   if (!CreateFileWithTypeCreator(path, &typeCreator, true)) return false;
   const std::string host = HostPathOf(path);
-  if (data && !data->empty()) {
-    FILE* file = std::fopen(host.c_str(), "wb");
-    if (!file) return false;
-    const bool written = std::fwrite(data->data(), 1, data->size(), file) == data->size();
-    if (std::fclose(file) != 0 || !written) return false;
+  if (hasDataFork) {
+    FILE* file = nullptr;
+    const bool copied = CopyDataFile(dataForkFileName, compressed, [&](const u8* bytes, size_t size) {
+      if (size == 0) return true;
+      if (!file) file = std::fopen(host.c_str(), "wb");
+      return file && std::fwrite(bytes, 1, size, file) == size;
+    });
+    if ((file && std::fclose(file) != 0) || !copied) return false;
   }
-  if (resource && !resource->empty()) {
+  if (hasResourceFork) {
     SInt16 fork = 0;
-    if (plat::OpenFork(host, plat::ForkKind::resource, fsWrPerm, &fork) != noErr) return false;
-    UInt64 actual = 0;
-    const bool written = plat::WriteFork(fork, resource->size(), resource->data(), &actual) == noErr &&
-                         actual == resource->size();
-    if (plat::CloseFork(fork) != noErr || !written) return false;
+    bool open = false;
+    const bool copied = CopyDataFile(resourceForkFileName, true, [&](const u8* bytes, size_t size) {
+      if (size == 0) return true;
+      if (!open && plat::OpenFork(host, plat::ForkKind::resource, fsWrPerm, &fork) != noErr) return false;
+      open = true;
+      UInt64 actual = 0;
+      return plat::WriteFork(fork, size, bytes, &actual) == noErr && actual == size;
+    });
+    if ((open && plat::CloseFork(fork) != noErr) || !copied) return false;
   }
   FSRef ref;
   CFinderFileInfo info;

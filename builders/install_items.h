@@ -170,7 +170,9 @@ class CInstallFile : public CInstallItem {
   void SetCompressed(bool on) { compressed = on; }
 
  private:
-  [[nodiscard]] bool InstallForks(const CPathName& path, const std::vector<u8>* data, const std::vector<u8>* resource) const;
+  // Makes the file at `path` with its forks from their data files, read
+  // and inflated in pieces.
+  [[nodiscard]] bool InstallForks(const CPathName& path) const;
 
   OSType fileType = 0;
   OSType creator = 0;

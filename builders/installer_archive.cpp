@@ -114,6 +114,51 @@ void ConvertLineEndsToCrLf(std::vector<u8>& text) {
   text.swap(converted);
 }
 
+bool UncompressPieces(const CPieceReader& read, u64 limit, const std::function<bool(const u8*, size_t)>& put) {
+  if (limit == 0) return false;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return false;
+  // The pieces zlib hands on.
+  std::vector<u8> out(size_t(64) * 1024);
+  u64 consumed = 0;
+  u64 produced = 0;
+  bool ended = false;
+  bool refused = false;
+  const bool readAll = read([&](const u8* piece, size_t size) {
+    if (size == 0) return true;
+    // Bytes past the end of the stream, or more than a buffer may hold.
+    if (ended || size > 0xFFFFFFFFu - consumed) {
+      refused = true;
+      return false;
+    }
+    consumed += size;
+    stream.next_in = const_cast<Bytef*>(piece);
+    stream.avail_in = uInt(size);
+    while (!ended) {
+      stream.next_out = out.data();
+      stream.avail_out = uInt(out.size());
+      const int result = inflate(&stream, Z_NO_FLUSH);
+      const size_t made = out.size() - stream.avail_out;
+      ended = result == Z_STREAM_END;
+      if ((!ended && result != Z_OK && result != Z_BUF_ERROR) || made > limit - produced) {
+        refused = true;
+        return false;
+      }
+      produced += made;
+      if (made > 0 && !put(out.data(), made)) {
+        refused = true;
+        return false;
+      }
+      // Room left over: zlib has taken all it was given.
+      if (stream.avail_out > 0) break;
+    }
+    if (stream.avail_in > 0) refused = true;
+    return !refused;
+  });
+  inflateEnd(&stream);
+  return readAll && !refused && ended;
+}
+
 namespace {
 
 // The sink of the CCompressionProgress alive, if any.

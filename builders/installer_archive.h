@@ -70,6 +70,16 @@ using CPieceReader = std::function<bool(const std::function<bool(const u8*, size
 [[nodiscard]] bool CompressPieces(const CPieceReader& read, u64 limit, bool crLf,
                                   const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
                                   bool* zlibFailed = nullptr);
+// Inflates one whole zlib stream from the bytes `read` hands, in order,
+// handing what it inflates to `put` a piece at a time, so that a stream of
+// any length is inflated in a little memory of fixed size. It accepts what
+// UncompressBuffer accepts: false for bytes that are not one whole stream
+// (also when bytes follow its end, or there are none), that come to more
+// than 0xFFFFFFFF bytes, or that would inflate past `limit` bytes; false
+// too when `read` fails or `put` stops. What `put` was handed before a
+// failure is the start of what the stream held, to be thrown away.
+[[nodiscard]] bool UncompressPieces(const CPieceReader& read, u64 limit,
+                                    const std::function<bool(const u8*, size_t)>& put);
 
 // While one lives, every CompressFileInPieces tells its `read` of the bytes
 // of the files it has read, as they are read: the progress of a build's

@@ -50,13 +50,17 @@ class Installing : public testing::Test {
     ASSERT_TRUE(gbtest::WriteResourceFork(saver_ + "Icon\r", ToBytes("icon family")));
     bundle_ = gbtest::UseTestBundle("install/" + run + "/Installer.app", {});
     resources_ = bundle_ + "Contents/Resources/";
+    WriteInstaller();
+    events.clear();
+    hooked.clear();
+  }
 
+  // The install script and data files of the saver as it is now.
+  void WriteInstaller() {
     CInstallerBuilder builder;
     CInstallItem* item = AddInstallItem(builder, location_, CInstallItem::kCurrentUser);
     AddInstallTree(builder, CPathName(saver_), item);
     ASSERT_TRUE(builder.WriteInstallFiles(CPathName(resources_)));
-    events.clear();
-    hooked.clear();
   }
 
   void TearDown() override { SetInstallProgressHook(nullptr, false, 0); }
@@ -140,6 +144,10 @@ TEST_F(Installing, DataThatIsMissingOrDamagedFailsAndKeepsWhatWasInstalled) {
   const Bytes script = gbtest::ReadFile(resources_ + "installer.dat");
   const Bytes movie = gbtest::ReadFile(resources_ + "data2.dat");
   const Bytes icon = gbtest::ReadFile(resources_ + "data3.dat");
+  const auto append = [](Bytes bytes, const std::string& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+    return bytes;
+  };
   struct Case {
     const char* what;
     std::string file;
@@ -148,6 +156,9 @@ TEST_F(Installing, DataThatIsMissingOrDamagedFailsAndKeepsWhatWasInstalled) {
       {"a data file that is missing", "data2.dat", {}},
       {"a data file that does not inflate", "data2.dat", ToBytes("garbage")},
       {"a data file cut short", "data2.dat", Bytes(movie.begin(), movie.begin() + ptrdiff_t(movie.size() / 2))},
+      {"a data file with bytes past the end of its stream", "data2.dat", append(movie, "!")},
+      {"a resource-fork file with a second stream after its own", "data3.dat",
+       append(icon, std::string(icon.begin(), icon.end()))},
       {"a resource-fork file that does not inflate", "data3.dat", ToBytes("garbage")},
   };
   for (const Case& c : cases) {
@@ -218,6 +229,43 @@ TEST_F(InstallingApplications, GoToTheUsersApplicationsFolder) {
   CInstallerBuilder installer;
   ASSERT_TRUE(installer.Install());
   EXPECT_EQ(gbtest::TreeContents(home_ + "Applications/Aquarium.saver/"), gbtest::TreeContents(saver_));
+}
+
+// Every fork is made from its data file read, and inflated, in pieces:
+// the heap an install holds does not grow with the size of its files.
+// Installing a saver whose movie and resource fork are 32 MiB, and a file
+// stored raw of 32 MiB, holds at most a few MiB more than with 64 KiB.
+TEST_F(Installing, TheHeapOfAnInstallDoesNotGrowWithItsFiles) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const std::string target = gbtest::MakeTempFolder("install/raw");
+  u64 peaks[2] = {0, 0};
+  int run = 0;
+  for (const size_t length : {size_t(64) << 10, size_t(32) << 20}) {
+    std::string bytes;
+    bytes.reserve(length);
+    for (u32 n = 0; bytes.size() < length; ++n) bytes += "frame " + std::to_string(n * 2654435761u) + "\n";
+    bytes.resize(length);
+    Make("Contents/Resources/movie.swf", bytes, FourCC("SWFL"), FourCC("SWF2"), 0x0400);
+    ASSERT_TRUE(gbtest::WriteResourceFork(saver_ + "Icon\r", ToBytes(bytes)));
+    WriteInstaller();
+    ASSERT_TRUE(gbtest::WriteFile(resources_ + "raw.dat", bytes));
+    CInstallFile raw;
+    raw.SetName("raw.bin");
+    raw.SetDataForkFileName("raw.dat");
+    raw.SetCompressed(false);
+
+    CInstallerBuilder installer;
+    {
+      gbtest::HeapPeak peak;
+      ASSERT_TRUE(installer.Install()) << length;
+      ASSERT_TRUE(raw.Install(CPathName(target))) << length;
+      peaks[run++] = peak.GetPeak();
+    }
+    EXPECT_EQ(gbtest::TreeContents(Installed()), gbtest::TreeContents(saver_)) << length;
+    EXPECT_EQ(gbtest::ReadResourceFork(Installed() + "Icon\r"), ToBytes(bytes)) << length;
+    EXPECT_EQ(gbtest::ReadTextFile(target + "raw.bin"), bytes) << length;
+  }
+  EXPECT_LE(peaks[1], peaks[0] + (u64(4) << 20)) << peaks[0] << " then " << peaks[1];
 }
 
 TEST_F(Installing, ItemsThatNeverReplaceKeepWhatIsThere) {
