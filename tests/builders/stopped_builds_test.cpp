@@ -384,6 +384,21 @@ class StoppedBuilds : public ::testing::Test {
     return projectFolder_ + file;
   }
 
+  // Two versions of the saver: the projects "a.gmx" and "b.gmx", each built
+  // by the tool with its four outputs into its own folder, `a` and `b`.
+  void BuildVersions(const std::string& a, const std::string& b, const std::vector<std::string>& extrasA,
+                     const std::vector<std::string>& extrasB) {
+    const struct {
+      std::string project, folder;
+      std::vector<std::string> extras;
+    } versions[] = {{"a.gmx", a, extrasA}, {"b.gmx", b, extrasB}};
+    for (const auto& version : versions) {
+      ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
+                    base_ + "build");
+      ASSERT_EQ(build.Wait(), 0) << build.Output();
+    }
+  }
+
   // A project file of the first generation: a saver (built by the tool
   // into the folder it is given) and a projector project building into
   // `projectorOutput`.
@@ -718,15 +733,7 @@ int WaitForInstall(pid_t pid) {
 TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndTheNextOneLeavesNothingBehind) {
   // Two versions of a saver, each with its Mac installer.
   const std::string a = Folder("a"), b = Folder("b");
-  const struct {
-    std::string project, folder;
-    std::vector<std::string> extras;
-  } versions[] = {{"a.gmx", a, Extras("a", 1, 100000)}, {"b.gmx", b, Extras("b", 6, 600000)}};
-  for (const auto& version : versions) {
-    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
-                  base_ + "build");
-    ASSERT_EQ(build.Wait(), 0) << build.Output();
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildVersions(a, b, Extras("a", 1, 100000), Extras("b", 6, 600000)));
   const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
   const std::string saverName = "Aquarium.saver";
 
@@ -837,15 +844,7 @@ TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAnInstallStoppedBeforeAnyRenameNev
 
 void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
   const std::string a = Folder("a"), b = Folder("b");
-  const struct {
-    std::string project, folder;
-    std::vector<std::string> extras;
-  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
-  for (const auto& version : versions) {
-    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
-                  base_ + "build");
-    ASSERT_EQ(build.Wait(), 0) << build.Output();
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildVersions(a, b, Extras("a", 1, 1000), Extras("b", 2, 1000)));
   const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
   gbtest::SetEnvironment("HOME", home);
   const std::string savers = home + "Library/Screen Savers/", saver = savers + "Aquarium.saver";
@@ -909,15 +908,7 @@ void ExchangeInstallersOnce(const CInstallItem&, u32) {
 // that installer's, never one of files of both.
 TEST_F(StoppedBuilds, AnInstallBesideABuildOfItsInstallerInstallsTheInstallerItBeganWith) {
   const std::string a = Folder("a"), b = Folder("b");
-  const struct {
-    std::string project, folder;
-    std::vector<std::string> extras;
-  } versions[] = {{"a.gmx", a, Extras("a", 3, 1000)}, {"b.gmx", b, Extras("b", 3, 2000)}};
-  for (const auto& version : versions) {
-    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
-                  base_ + "build");
-    ASSERT_EQ(build.Wait(), 0) << build.Output();
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildVersions(a, b, Extras("a", 3, 1000), Extras("b", 3, 2000)));
   const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
   Item installed[2];
   for (int i = 0; i < 2; ++i) {
@@ -949,15 +940,7 @@ TEST_F(StoppedBuilds, AnInstallBesideABuildOfItsInstallerInstallsTheInstallerItB
 // moment: both make the folder, and both succeed.
 TEST_F(StoppedBuilds, TwoInstallsIntoAFreshHomeBothSucceed) {
   const std::string a = Folder("a"), b = Folder("b");
-  const struct {
-    std::string project, folder;
-    std::vector<std::string> extras;
-  } versions[] = {{"a.gmx", a, Extras("a", 1, 1000)}, {"b.gmx", b, Extras("b", 2, 1000)}};
-  for (const auto& version : versions) {
-    ToolRun build("gb_build_project", {CurrentProject(version.project, version.folder, version.extras)},
-                  base_ + "build");
-    ASSERT_EQ(build.Wait(), 0) << build.Output();
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildVersions(a, b, Extras("a", 1, 1000), Extras("b", 2, 1000)));
   const int rounds = Rounds(40);
   int failed = 0;
   for (int round = 0; round < rounds; ++round) {
