@@ -216,12 +216,15 @@ OSErr CopyLinkItem(const std::string& from, const std::string& to) {
   return noErr;
 }
 
-OSErr FollowLinkChain(const std::string& hostPath, std::string* target) {
+OSErr FollowLinkChain(const std::string& hostPath, std::string* target, bool missingEnd) {
   if (!target || hostPath.empty()) return paramErr;
   std::string current = hostPath;
   for (int followed = 0;; ++followed) {
     struct stat info;
-    if (lstat(current.c_str(), &info) != 0) return ErrnoToOSErr(errno);
+    if (lstat(current.c_str(), &info) != 0) {
+      if (missingEnd && followed > 0 && errno == ENOENT) break;
+      return ErrnoToOSErr(errno);
+    }
     if (!S_ISLNK(info.st_mode)) break;
     if (followed == kMaxLinksFollowed) return ErrnoToOSErr(ELOOP);
     std::string text;

@@ -62,8 +62,10 @@ std::string RelativeHostPath(const std::string& fromFolder, const std::string& t
 // chain of them (each link's text taken from the link's own folder), in
 // canonical form: `*target` receives it, or the path itself when it is no
 // link. fnfErr (or dirNFErr) when the chain leads to nothing, and an error
-// when it goes round or runs longer than the system follows.
-[[nodiscard]] OSErr FollowLinkChain(const std::string& hostPath, std::string* target);
+// when it goes round or runs longer than the system follows. With
+// `missingEnd`, a chain whose last link names an item that does not exist
+// in a folder that does gives that item's path: where it would be made.
+[[nodiscard]] OSErr FollowLinkChain(const std::string& hostPath, std::string* target, bool missingEnd = false);
 
 // Renames an item, with its sidecar, to a free hidden name in its own folder
 // (".DeleteMe", ".DeleteMe__", ".DeleteMe__0" ...), so that it can be

@@ -336,11 +336,16 @@ bool ReadPropertyListFile(const std::string& hostPath, PlistValue* out, int* fil
 
 bool WriteFileAtomically(const std::string& path, const std::string& bytes, int* fileError) {
   // Through a link to the file it leads to: replaced by a file, the link
-  // would leave that file with the old content.
+  // would leave that file with the old content. A link that leads nowhere
+  // yet makes the file it names.
   std::string hostPath = path;
-  if (GetItemKind(path) == ItemKind::link && FollowLinkChain(path, &hostPath) != noErr) {
-    if (fileError) *fileError = ENOENT;
-    return false;
+  if (GetItemKind(path) == ItemKind::link) {
+    if (const OSErr followed = FollowLinkChain(path, &hostPath, true); followed != noErr) {
+      if (fileError) *fileError = followed == fnfErr || followed == dirNFErr ? ENOENT
+                                  : followed == permErr                      ? EACCES
+                                                                             : ELOOP;
+      return false;
+    }
   }
   struct stat replaced;
   const bool replacing = lstat(hostPath.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode);

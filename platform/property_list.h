@@ -76,10 +76,11 @@ std::string SerializePropertyList(const PlistValue& value);
 // token (platform/owners.h): what a write that was killed left beside the
 // file is removed by the next write there once its process is gone. A
 // path that is a symbolic link (or a chain of them) writes the file
-// the link leads to, and the link stays; a file that is replaced keeps its
-// owner and mode (a new one is readable by its owner alone). False with
-// errno in `*fileError` (ENOENT for a link that leads nowhere); the old
-// file is then untouched.
+// the link leads to, and the link stays: a link that leads to no file yet
+// makes the file it names; a file that is replaced keeps its owner and mode
+// (a new one is readable by its owner alone). False with errno in
+// `*fileError` (ENOENT for a link into a folder that does not exist, ELOOP
+// for one that goes round); the old file is then untouched.
 [[nodiscard]] bool WritePropertyListFile(const std::string& hostPath, const PlistValue& value, int* fileError);
 
 // Writes bytes to a file atomically, as above.

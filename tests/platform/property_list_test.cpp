@@ -173,7 +173,9 @@ TEST(PropertyList, FilesAreWrittenAtomically) {
 
 // A file that is a symbolic link (a chain of them, as a dotfile manager
 // makes) is written into the file the links lead to, and the links stay; the
-// file keeps its mode. A link that leads nowhere is not written through.
+// file keeps its mode. A link that leads to no file yet makes the file it
+// names; one into a folder that does not exist, or one that goes round,
+// writes nothing.
 TEST(PropertyList, FilesAreWrittenThroughLinksWithTheirMode) {
   const std::string folder = gbtest::MakeTempFolder("plist-links");
   const std::string real = gbtest::MakeTempFolder("plist-links-real");
@@ -193,12 +195,33 @@ TEST(PropertyList, FilesAreWrittenThroughLinksWithTheirMode) {
   ASSERT_TRUE(plat::ReadPropertyListFile(real + "domain.plist", &value, &error));
   EXPECT_TRUE(value == Sample());
 
-  ASSERT_EQ(symlink((real + "gone.plist").c_str(), (folder + "dangling.plist").c_str()), 0);
-  EXPECT_FALSE(plat::WritePropertyListFile(folder + "dangling.plist", Sample(), &error));
-  EXPECT_EQ(error, ENOENT);
+  ASSERT_EQ(symlink("middle-new.plist", (folder + "dangling.plist").c_str()), 0);
+  ASSERT_EQ(symlink((real + "new.plist").c_str(), (folder + "middle-new.plist").c_str()), 0);
+  ASSERT_TRUE(plat::WritePropertyListFile(folder + "dangling.plist", Sample(), &error)) << error;
   ASSERT_EQ(lstat((folder + "dangling.plist").c_str(), &info), 0);
   EXPECT_TRUE(S_ISLNK(info.st_mode));
-  EXPECT_NE(lstat((real + "gone.plist").c_str(), &info), 0);
+  ASSERT_EQ(lstat((real + "new.plist").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_TRUE(plat::ReadPropertyListFile(folder + "dangling.plist", &value, &error));
+  EXPECT_TRUE(value == Sample());
+
+  const struct {
+    const char* link;
+    std::string target;
+    int error;
+  } refused[] = {
+      {"into-nothing.plist", real + "no-folder/gone.plist", ENOENT},
+      {"round.plist", "round.plist", ELOOP},
+  };
+  for (const auto& c : refused) {
+    ASSERT_EQ(symlink(c.target.c_str(), (folder + c.link).c_str()), 0);
+    EXPECT_FALSE(plat::WritePropertyListFile(folder + c.link, Sample(), &error)) << c.link;
+    EXPECT_EQ(error, c.error) << c.link;
+    ASSERT_EQ(lstat((folder + c.link).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << c.link;
+  }
+  EXPECT_FALSE(gbtest::FileExists(real + "no-folder"));
 }
 
 TEST(PropertyList, BundleInfoStringsComeFromTheBundlesInfoPlist) {
