@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_ops.h"
+#include "platform/forks.h"
+#include "platform/host_paths.h"
 #include "platform/owners.h"
 #include "platform/roots.h"
 #include "platform/property_list.h"
@@ -18,17 +21,41 @@ namespace {
 
 using plat::PlistValue;
 
-// Creates the folder and the folders above it (mode 0700 for new ones).
-[[nodiscard]] bool MakeFolders(const std::string& folder) {
+// The test seam (see preferences.h).
+void (*beforeWrite)() = nullptr;
+
+// As many damaged copies of one store as are kept beside it.
+constexpr int kMaxDamagedCopies = 1000;
+
+// Creates the folder and the folders above it (mode 0700 for new ones):
+// noErr, or why it cannot be made.
+[[nodiscard]] OSErr MakeFolders(const std::string& folder) {
   std::string partial;
   for (size_t i = 0; i < folder.size(); ++i) {
     partial += folder[i];
     if ((folder[i] == '/' && i > 0) || i + 1 == folder.size()) {
-      if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+      if (mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return plat::ErrnoToOSErr(errno);
     }
   }
   struct stat info;
-  return stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+  if (stat(folder.c_str(), &info) != 0) return plat::ErrnoToOSErr(errno);
+  return S_ISDIR(info.st_mode) ? noErr : dirNFErr;
+}
+
+// Sets a store file that does not parse aside, beside it, under the first
+// free name of "<file>.damaged", "<file>.damaged-2" ...: never over an
+// earlier copy. A link is followed to the file it leads to, which goes.
+[[nodiscard]] OSErr SetDamagedFileAside(const std::string& storePath) {
+  std::string file = storePath;
+  if (plat::GetItemKind(storePath) == plat::ItemKind::link) {
+    if (const OSErr followed = plat::FollowLinkChain(storePath, &file); followed != noErr) return followed;
+  }
+  const std::string name = plat::HostItemName(file) + ".damaged";
+  for (int n = 1; n <= kMaxDamagedCopies; ++n) {
+    const OSErr renamed = plat::RenameItem(file, n == 1 ? name : name + "-" + std::to_string(n));
+    if (renamed != dupFNErr) return renamed;
+  }
+  return dupFNErr;
 }
 
 // The domain of the running application: the bundle identifier, else the
@@ -111,11 +138,9 @@ bool CPreferences::Open(const char* applicationId, int scope) {
                    : root + "ByHost/" + domain + "." + HostName() + ".plist";
   values_ = PlistValue::Dictionary();
   pending_.clear();
+  merges_.clear();
   dirty_ = false;
-  if (!Synchronize()) {
-    storePath_.clear();
-    return false;
-  }
+  if (!Synchronize()) return false;
   open_ = true;
   return true;
 }
@@ -127,32 +152,42 @@ bool CPreferences::Close() {
   open_ = false;
   dirty_ = false;
   pending_.clear();
+  merges_.clear();
   values_ = PlistValue::Dictionary();
-  storePath_.clear();
   return synchronized;
 }
 
+bool CPreferences::FileFailed(OSErr error) {
+  fileError_ = error;
+  return false;
+}
+
+void CPreferences::SetBeforeWriteHookForTesting(void (*hook)()) { beforeWrite = hook; }
+
 bool CPreferences::Synchronize() {
+  fileError_ = noErr;
+  damage_.clear();
+  const bool writing = !pending_.empty() || !merges_.empty();
   // Changes are written over what the file holds when they are written:
   // another process that writes its own changes at the same moment waits
   // for its turn at the folder, so that it reads these and neither write
   // takes the other's back.
   plat::FolderTurn turn;
-  if (!pending_.empty()) {
+  if (writing) {
     const std::string folder = storePath_.substr(0, storePath_.rfind('/') + 1);
-    if (!MakeFolders(folder)) return false;
-    // Without a turn (a file system without locks) the write goes on alone.
-    static_cast<void>(turn.Take(folder));
+    if (const OSErr made = MakeFolders(folder); made != noErr) return FileFailed(made);
+    // A file system without locks grants the turn unlocked; an error is a
+    // folder that cannot be used.
+    if (const OSErr taken = turn.Take(folder); taken != noErr) return FileFailed(taken);
   }
   PlistValue stored;
   int fileError = 0;
   bool damaged = false;
-  damage_.clear();
   if (!plat::ReadPropertyListFile(storePath_, &stored, &fileError, &damage_)) {
     if (fileError == 0) {
       damaged = true;
     } else if (fileError != ENOENT && fileError != ENOTDIR) {
-      return false;
+      return FileFailed(plat::ErrnoToOSErr(fileError));
     }
     stored = PlistValue::Dictionary();
   } else if (stored.type() != PlistValue::Type::kDictionary) {
@@ -160,21 +195,28 @@ bool CPreferences::Synchronize() {
     damage_ = "not a dictionary";
     stored = PlistValue::Dictionary();
   }
-  for (const auto& [key, value] : pending_) {
-    if (value)
-      stored.Set(key, *value);
-    else
-      stored.Remove(key);
-  }
-  if (!pending_.empty()) {
-    std::string folder = storePath_.substr(0, storePath_.rfind('/') + 1);
-    if (!MakeFolders(folder)) return false;
-    if (damaged && std::rename(storePath_.c_str(), (storePath_ + ".damaged").c_str()) != 0)
-      return false;
-    int writeError = 0;
-    if (!plat::WritePropertyListFile(storePath_, stored, &writeError)) return false;
-  }
   values_ = std::move(stored);
+  if (writing) {
+    // The merges read what the file holds now, under the changes pending.
+    std::vector<std::function<void(CPreferences&)>> merges;
+    merges.swap(merges_);
+    for (const auto& merge : merges) merge(*this);
+    PlistValue next = values_;
+    for (const auto& [key, value] : pending_) {
+      if (value)
+        next.Set(key, *value);
+      else
+        next.Remove(key);
+    }
+    if (damaged) {
+      if (const OSErr aside = SetDamagedFileAside(storePath_); aside != noErr) return FileFailed(aside);
+    }
+    if (beforeWrite) beforeWrite();
+    int writeError = 0;
+    if (!plat::WritePropertyListFile(storePath_, next, &writeError))
+      return FileFailed(plat::ErrnoToOSErr(writeError));
+    values_ = std::move(next);
+  }
   pending_.clear();
   return true;
 }
@@ -194,6 +236,13 @@ bool CPreferences::Store(const char* key, SInt32 keyError, const PlistValue& val
   }
   if (!open_) return false;
   pending_[plat::MacRomanToUtf8(key)] = value;
+  dirty_ = true;
+  return true;
+}
+
+bool CPreferences::MergeAtClose(std::function<void(CPreferences&)> merge) {
+  if (!open_ || !merge) return false;
+  merges_.push_back(std::move(merge));
   dirty_ = true;
   return true;
 }

@@ -235,7 +235,126 @@ TEST_F(Preferences, SynchronisingFailsWhenTheFolderIsAFile) {
   EXPECT_FALSE(store.Close());
   EXPECT_EQ(store.GetLastError(), 603);
   EXPECT_FALSE(store.IsOpen());  // closed all the same
+  // Why, and which file, for the one who reports it.
+  EXPECT_EQ(store.GetFileError(), dirNFErr);
+  EXPECT_EQ(store.GetStorePath(), notAFolder + "/" + kDomain + ".plist");
   EXPECT_EQ(gbtest::ReadTextFile(notAFolder), "I am a file");
+}
+
+// A merge runs as the store is written, under the folder's turn, on what
+// the file holds then: what another process stored after this one opened
+// the store is there for it to change, under the changes this one set.
+TEST_F(Preferences, AMergeChangesWhatTheFileHoldsWhenItIsWritten) {
+  CPreferences mine, theirs;
+  ASSERT_TRUE(mine.Open(kDomain, 1));
+  ASSERT_TRUE(theirs.Open(kDomain, 1));
+  ASSERT_TRUE(mine.SetString("set", "mine"));
+  std::vector<std::string> seen;
+  int runs = 0;
+  ASSERT_TRUE(mine.MergeAtClose([&](CPreferences& now) {
+    std::string list, set;
+    static_cast<void>(now.GetString("list", list));
+    static_cast<void>(now.GetString("set", set));
+    seen = {list, set};
+    ++runs;
+    EXPECT_TRUE(now.SetString("list", (list + "+mine").c_str()));
+  }));
+  ASSERT_TRUE(theirs.SetString("list", "theirs"));
+  ASSERT_TRUE(theirs.Close());
+  ASSERT_TRUE(mine.Close());
+  EXPECT_EQ(seen, (std::vector<std::string>{"theirs", "mine"}));
+  EXPECT_EQ(runs, 1);
+  CPreferences check;
+  ASSERT_TRUE(check.Open(kDomain, 1));
+  std::string list;
+  EXPECT_TRUE(check.GetString("list", list));
+  EXPECT_EQ(list, "theirs+mine");
+  EXPECT_TRUE(check.HasKey("set"));
+  // A store that only merges is written too; a closed one takes no merge.
+  ASSERT_TRUE(check.MergeAtClose([](CPreferences& now) { EXPECT_TRUE(now.RemoveKey("list")); }));
+  EXPECT_TRUE(check.Close());
+  EXPECT_FALSE(check.MergeAtClose([](CPreferences&) {}));
+  ASSERT_TRUE(check.Open(kDomain, 1));
+  EXPECT_FALSE(check.HasKey("list"));
+}
+
+// Every damaged file is kept, never over an earlier copy: beside the store
+// as "<file>.damaged", "<file>.damaged-2" ...; where the store is a link,
+// the file it leads to is set aside and made anew, and the link stays.
+TEST_F(Preferences, EveryDamagedFileIsKept) {
+  const std::string real = gbtest::MakeTempFolder("prefs-linked/EveryDamagedFileIsKept");
+  const struct {
+    const char* what;
+    std::string file;  // the file that is damaged
+    std::string copy;  // and where it is kept
+  } cases[] = {
+      {"first", StorePath(), StorePath() + ".damaged"},
+      {"second", StorePath(), StorePath() + ".damaged-2"},
+      {"third", StorePath(), StorePath() + ".damaged-3"},
+      {"through a link", real + "linked.plist", real + "linked.plist.damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file != StorePath()) {
+      ASSERT_EQ(unlink(StorePath().c_str()), 0);
+      ASSERT_EQ(symlink(c.file.c_str(), StorePath().c_str()), 0);
+    }
+    const std::string garbage = std::string("<plist><dict><key>") + c.what;
+    ASSERT_TRUE(gbtest::WriteFile(c.file, garbage));
+    CPreferences store;
+    ASSERT_TRUE(store.Open(kDomain, 1));
+    EXPECT_NE(store.GetDamage(), "");
+    ASSERT_TRUE(store.SetString("fresh", c.what));
+    ASSERT_TRUE(store.Close());
+    EXPECT_EQ(gbtest::ReadTextFile(c.copy), garbage);
+    CPreferences fresh;
+    ASSERT_TRUE(fresh.Open(kDomain, 1));
+    std::string text;
+    EXPECT_TRUE(fresh.GetString("fresh", text));
+    EXPECT_EQ(text, c.what);
+  }
+  struct stat info;
+  ASSERT_EQ(lstat(StorePath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  const std::string name = std::string(kDomain) + ".plist";
+  EXPECT_EQ(gbtest::FolderNames(folder_),
+            (std::vector<std::string>{name, name + ".damaged", name + ".damaged-2", name + ".damaged-3"}));
+  EXPECT_EQ(gbtest::FolderNames(real), (std::vector<std::string>{"linked.plist", "linked.plist.damaged"}));
+}
+
+// A store file that is a link leading to no file yet (as a dotfile manager
+// leaves it) makes the file the link names; a link into a folder that does
+// not exist cannot be written, and the store says why.
+TEST_F(Preferences, AStoreThatIsALinkIsWrittenThroughIt) {
+  const std::string real = gbtest::MakeTempFolder("prefs-linked/AStoreThatIsALinkIsWrittenThroughIt");
+  ASSERT_EQ(symlink((real + "made.plist").c_str(), StorePath().c_str()), 0);
+  {
+    CPreferences store;
+    ASSERT_TRUE(store.Open(kDomain, 1));
+    ASSERT_TRUE(store.SetInt("n", 7));
+    ASSERT_TRUE(store.Close());
+    EXPECT_EQ(store.GetFileError(), noErr);
+  }
+  struct stat info;
+  ASSERT_EQ(lstat(StorePath().c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(lstat((real + "made.plist").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  CPreferences store;
+  ASSERT_TRUE(store.Open(kDomain, 1));
+  SInt32 value = 0;
+  EXPECT_TRUE(store.GetInt("n", value));
+  EXPECT_EQ(value, 7);
+
+  ASSERT_EQ(unlink(StorePath().c_str()), 0);
+  ASSERT_EQ(symlink((real + "no-folder/made.plist").c_str(), StorePath().c_str()), 0);
+  ASSERT_TRUE(store.Open(kDomain, 1));
+  ASSERT_TRUE(store.SetInt("n", 8));
+  EXPECT_FALSE(store.Close());
+  EXPECT_EQ(store.GetLastError(), 603);
+  EXPECT_EQ(store.GetFileError(), fnfErr);
+  EXPECT_EQ(store.GetStorePath(), StorePath());
+  EXPECT_FALSE(gbtest::FileExists(real + "no-folder"));
 }
 
 TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {
