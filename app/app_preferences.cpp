@@ -23,8 +23,14 @@ constexpr WindowKey kWindowKeys[] = {
     {"main_window_height", &CAppPreferences::height, &CAppPreferences::Settings::height},
 };
 constexpr const char* kKeyProjectCommand = "project_command";
-constexpr const char* kKeyRecentProjects = "recent_projects";
-constexpr const char* kKeyRecentMovies = "recent_swfs";
+struct RecentKey {
+  const char* name;
+  CRecentFileList CAppPreferences::*list;
+};
+constexpr RecentKey kRecentKeys[] = {
+    {"recent_projects", &CAppPreferences::recentProjects},
+    {"recent_swfs", &CAppPreferences::recentMovies},
+};
 constexpr const char* kKeyFullPath = "display_full_settings_path";
 constexpr const char* kKeyCheckUpdates = "check_software_updates";
 constexpr const char* kKeyAlwaysOverwrite = "always_overwrite";
@@ -75,17 +81,18 @@ CAppPreferences::Settings CAppPreferences::Current() const {
 
 bool CAppPreferences::Load() {
   CPreferences store;
-  if (!store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost)) return false;
-  storeDamage = store.GetDamage();
+  const bool opened = store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost);
   storePath = store.GetStorePath();
+  storeError = store.GetFileError();
+  if (!opened) return false;
+  storeDamage = store.GetDamage();
   for (const WindowKey& key : kWindowKeys) store.GetInt(key.name, this->*key.field);
   char word[64];
   if (store.GetString(kKeyProjectCommand, word, sizeof(word))) {
     for (SInt32 value = 0; value < 3; ++value)
       if (std::strcmp(word, kProjectCommandWords[value]) == 0) projectCommand = value;
   }
-  recentProjects.LoadFromPreferences(store, kKeyRecentProjects);
-  recentMovies.LoadFromPreferences(store, kKeyRecentMovies);
+  for (const RecentKey& key : kRecentKeys) (this->*key.list).LoadFromPreferences(store, key.name);
   store.GetBool(kKeyFullPath, displayFullSettingsPath);
   store.GetBool(kKeyCheckUpdates, checkSoftwareUpdates);
   store.GetBool(kKeyAlwaysOverwrite, alwaysOverwrite);
@@ -94,17 +101,26 @@ bool CAppPreferences::Load() {
 }
 
 bool CAppPreferences::Save() {
-  CPreferences store;
-  if (!store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost)) return false;
+  // Before the store: its merge below sets it until the store is closed.
   bool stored = true;
+  CPreferences store;
+  const bool opened = store.Open(kAppPreferencesDomain, CPreferences::kScopeCurrentUserAnyHost);
+  storePath = store.GetStorePath();
+  storeError = store.GetFileError();
+  if (!opened) return false;
   for (const WindowKey& key : kWindowKeys)
     if (this->*key.field != known_.*key.known) stored = store.SetInt(key.name, this->*key.field) && stored;
-  // Another instance of the application may have stored its recent files
-  // since these were read: they are kept, behind the files of this run.
-  recentProjects.MergeStored(store, kKeyRecentProjects);
-  recentMovies.MergeStored(store, kKeyRecentMovies);
-  stored = recentProjects.SaveToPreferences(store, kKeyRecentProjects) && stored;
-  stored = recentMovies.SaveToPreferences(store, kKeyRecentMovies) && stored;
+  // Other instances of the application may store their recent files since
+  // these were read, and while this one stores its own: the lists are
+  // merged with what the store holds as it is written, under its turn, so
+  // that theirs are kept, behind the files of this run.
+  stored = store.MergeAtClose([&](CPreferences& now) {
+    for (const RecentKey& key : kRecentKeys) {
+      CRecentFileList& list = this->*key.list;
+      list.MergeStored(now, key.name);
+      stored = list.SaveToPreferences(now, key.name) && stored;
+    }
+  }) && stored;
   if (displayFullSettingsPath != known_.displayFullSettingsPath)
     stored = store.SetBool(kKeyFullPath, displayFullSettingsPath) && stored;
   if (projectCommand != known_.projectCommand && projectCommand >= 0 && projectCommand <= 2)
@@ -114,7 +130,9 @@ bool CAppPreferences::Save() {
   if (alwaysOverwrite != known_.alwaysOverwrite) stored = store.SetBool(kKeyAlwaysOverwrite, alwaysOverwrite) && stored;
   // Closing writes the store; a store that could not be written is no
   // success. What could be stored is written even when a value was refused.
-  const bool written = store.Close() && stored;
+  const bool closed = store.Close();
+  storeError = store.GetFileError();
+  const bool written = closed && stored;
   if (written) known_ = Current();
   return written;
 }

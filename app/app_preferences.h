@@ -31,15 +31,16 @@ class CAppPreferences {
   // Back to the defaults of a first run (both lists emptied).
   void SetDefaults();
 
-  // False, every field as it was, when the store cannot be opened. A store
-  // whose file cannot be read leaves the defaults, and `storeDamage` says
-  // why (UTF-8, "" when it was read).
+  // False, every field as it was, when the store cannot be opened
+  // (`storeError` says why). A store whose file does not parse leaves the
+  // defaults, and `storeDamage` says why (UTF-8, "" when it was read).
   [[nodiscard]] bool Load();
   // Writes the settings that changed since they were loaded (or last
-  // saved), and the recent lists merged with what the store holds: another
-  // instance of the application may have stored its own settings since, and
-  // what this one did not change is theirs to keep. False when the store
-  // cannot be opened or a value cannot be written.
+  // saved), and the recent lists merged with what the store holds when it
+  // is written: other instances of the application may store their own
+  // settings since and at the same moment, and what this one did not change
+  // is theirs to keep. False when the store cannot be opened or written
+  // (`storeError` says why) or a value cannot be written.
   [[nodiscard]] bool Save();
 
   SInt32 left, top, width, height;
@@ -53,6 +54,9 @@ class CAppPreferences {
   // path; not stored.
   std::string storeDamage;
   std::string storePath;
+  // Why the store's file could not be read (Load) or written (Save) the
+  // last time, noErr when it could; not stored.
+  OSErr storeError = noErr;
   // Colour slots of the colour choosers; not stored.
   UInt32 colours[kColourCount];
 

@@ -7,8 +7,8 @@
 // only its first min(count, maximum) entries are searched, shown and saved.
 //
 // A list remembers the files added to it (AddFile) since it was made or
-// cleared, which Assign carries over: before the application stores its
-// list, another instance of it may have stored its own (MergeStored).
+// cleared, which Assign carries over: as the application stores its list,
+// other instances of it may have stored their own (MergeStored).
 #pragma once
 
 #include <string>
@@ -51,11 +51,12 @@ class CRecentFileList {
   // adding (to the front) each path that exists.
   bool LoadFromPreferences(CPreferences& preferences, const char* key);
   // For the list held oldest first, as the application stores it, just
-  // before it is saved: the list becomes what the store holds under `key`
-  // now (read as LoadFromPreferences reads it, so that what another
-  // instance of the application saved meanwhile stays), with the files used
-  // in this run moved to the newest end in the order they were last used.
-  // The maximum stays this list's.
+  // before it is saved, in the store's merge (CPreferences::MergeAtClose),
+  // where the store shows what its file holds as it is written: the list
+  // becomes what the store holds under `key` (read as LoadFromPreferences
+  // reads it, so that what other instances of the application saved stays),
+  // with the files used in this run moved to the newest end in the order
+  // they were last used. The maximum stays this list's.
   void MergeStored(CPreferences& preferences, const char* key);
 
  private:

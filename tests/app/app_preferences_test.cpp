@@ -1,6 +1,13 @@
 #include "app/app_preferences.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -212,6 +219,80 @@ TEST_F(AppPreferencesTest, AStoreThatCannotBeOpenedKeepsEveryField) {
   EXPECT_FALSE(preferences.Load());
   EXPECT_EQ(preferences.width, 999);
   EXPECT_FALSE(preferences.Save());
+}
+
+// Instances of the application, each with a project and a movie of its
+// own, quitting at the same moment; each holds the store a while between
+// reading it and writing it, so that their writes overlap.
+class InstancesQuittingTogether : public apptest::MainWindowTest {
+ protected:
+  static constexpr int kInstances = 8;
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    gbtest::SetEnvironment("XDG_CONFIG_HOME", gbtest::MakeTempFolder("prefs-together"));
+    CPreferences::SetBeforeWriteHookForTesting(&HoldTheStore);
+  }
+  void TearDown() override {
+    CPreferences::SetBeforeWriteHookForTesting(nullptr);
+    MainWindowTest::TearDown();
+  }
+  static void HoldTheStore() { std::this_thread::sleep_for(std::chrono::milliseconds(15)); }
+};
+
+// Every instance's project and movie are among the recent ones stored, round
+// after round, however the instances' writes fall.
+TEST_F(InstancesQuittingTogether, EveryInstancesRecentFilesAreKept) {
+  const std::string folder = apptest::CopyDemo("together");
+  // Room in the lists for every instance of a round.
+  Window().GetRecentProjects().SetMaxCount(2 * kInstances, true);
+  Window().GetRecentMovies().SetMaxCount(2 * kInstances, true);
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<std::string> projects, movies;
+    for (int i = 0; i < kInstances; ++i) {
+      const std::string name = std::to_string(round) + "-" + std::to_string(i);
+      projects.push_back(folder);
+      projects.back().append("P").append(name).append(".gmx");
+      movies.push_back(folder);
+      movies.back().append("M").append(name).append(".swf");
+      ASSERT_TRUE(gbtest::WriteFile(projects.back(), gbtest::ReadFile(folder + "Demo.gmx")));
+      ASSERT_TRUE(gbtest::WriteFile(movies.back(), gbtest::ReadFile(folder + "Demo.swf")));
+    }
+    const auto quit = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::vector<pid_t> instances;
+    for (int i = 0; i < kInstances; ++i) {
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        Driver().ClearShown();
+        bool ready = Window().OpenFile(apptest::PathOf(projects[size_t(i)]));
+        ready = Window().GetRecentMovies().AddFile(apptest::PathOf(movies[size_t(i)]), true) && ready;
+        std::this_thread::sleep_until(quit);
+        ready = Window().Quit() && ready;
+        ExitApplication();
+        _exit(ready && AlertTexts().empty() ? 0 : 1);
+      }
+      instances.push_back(child);
+    }
+    for (const pid_t child : instances) {
+      int status = -1;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    CAppPreferences stored;
+    ASSERT_TRUE(stored.Load());
+    const std::pair<const CRecentFileList*, const std::vector<std::string>*> lists[] = {
+        {&stored.recentProjects, &projects}, {&stored.recentMovies, &movies}};
+    for (const auto& [list, files] : lists) {
+      std::vector<std::string> kept;
+      kept.reserve(size_t(list->GetCount()));
+      for (int i = 0; i < list->GetCount(); ++i) kept.push_back(list->GetAt(i)->GetString());
+      std::vector<std::string> lost;
+      for (const std::string& file : *files)
+        if (std::find(kept.begin(), kept.end(), file) == kept.end()) lost.push_back(file);
+      EXPECT_EQ(lost, std::vector<std::string>{});
+    }
+  }
 }
 
 class PreferencesDialogTest : public AppPreferencesTest {
