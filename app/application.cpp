@@ -9,9 +9,11 @@
 #include "app/session.h"
 #include "app/splash_dialog.h"
 #include "app/undo_stack.h"
+#include "builders/build_status.h"
 #include "foundation/cf_string_holder.h"
 #include "foundation/path_name.h"
 #include "foundation/quicktime_media.h"
+#include "foundation/string_buffer.h"
 #include "foundation/system_queries.h"
 #include "foundation/update_check.h"
 #include "platform/menus.h"
@@ -35,6 +37,9 @@ enum {
   kUpdateText = 11008,
   kNoLayoutsText = 7040,
   kDamagedPreferencesText = 7151,
+  kUnreadPreferencesText = 7152,
+  kUnwrittenPreferencesText = 7153,
+  kErrorNumberReason = 7154,
 };
 
 constexpr s32 kMinimumSystem = 0x900;
@@ -59,6 +64,20 @@ bool Stop(UInt32 text) {
 void ReleaseNib() {
   if (gNib) DisposeNibReference(gNib);
   gNib = nullptr;
+}
+
+// Says that the preferences file could not be read (`reading`) or written,
+// naming it, and why.
+void ReportPreferencesFile(UInt32 text, bool reading) {
+  const CAppPreferences& preferences = AppPreferences();
+  std::string reason = FailureReason(preferences.storeError, preferences.storePath, reading);
+  if (reason.empty()) {
+    CStringBuffer number;
+    if (number.Format(CStringBuffer(kErrorNumberReason).GetText(), int(preferences.storeError)))
+      reason = number.GetText();
+  }
+  ShowStopBoxById(nullptr, kErrorTitle, text, plat::Utf8ToMacRomanLossy(preferences.storePath).c_str(),
+                  reason.c_str());
 }
 
 }  // namespace
@@ -215,9 +234,12 @@ bool InitialiseApplication() {
   if (system < kMinimumSystem) return Stop(kSystemTooOldText);
   if (system < kFirstMacOsX && GetCarbonVersion() <= kMinimumCarbonExclusive) return Stop(kCarbonTooOldText);
   DeleteUndoFiles();
-  // Preferences that cannot be read leave the defaults, and say why; the
-  // file is kept beside the next one the application writes.
-  if (AppPreferences().Load() && !AppPreferences().storeDamage.empty())
+  // Preferences that cannot be read leave the defaults, and say why; a
+  // file that does not parse is kept beside the next one the application
+  // writes.
+  if (!AppPreferences().Load())
+    ReportPreferencesFile(kUnreadPreferencesText, true);
+  else if (!AppPreferences().storeDamage.empty())
     ShowStopBoxById(nullptr, kErrorTitle, kDamagedPreferencesText,
                     plat::Utf8ToMacRomanLossy(AppPreferences().storePath).c_str(),
                     plat::Utf8ToMacRomanLossy(AppPreferences().storeDamage).c_str());
@@ -283,9 +305,8 @@ bool RunApplication() {
 
 void ExitApplication() {
   CAppPreferences& preferences = AppPreferences();
-  // Preferences that cannot be written are the run's last word, with
-  // nobody left to hear it: the next run starts from those it can read.
-  static_cast<void>(preferences.Save());
+  // Settings of the run that cannot be stored are not lost without a word.
+  if (!preferences.Save()) ReportPreferencesFile(kUnwrittenPreferencesText, false);
   preferences.recentProjects.Clear();
   preferences.recentMovies.Clear();
   DeleteUndoFiles();

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,94 @@ TEST(StartUp, APreferencesFileThatCannotBeReadOnlyWarns) {
     EXPECT_EQ(gbtest::ReadTextFile(file + ".damaged"), c.text) << c.what;
     EXPECT_NE(gbtest::ReadTextFile(file).find("<plist"), std::string::npos) << c.what;
   }
+}
+
+// Each damaged preferences file is kept: one found at a later start does
+// not take the place of the copy kept at an earlier one.
+TEST(StartUp, EachDamagedPreferencesFileIsKept) {
+  const std::string root = gbtest::MakeTempFolder("damaged-in-turn");
+  const std::string file = PreferencesFile(root);
+  mkdir((root + "config").c_str(), 0700);
+  const std::vector<std::string> copies = {file + ".damaged", file + ".damaged-2", file + ".damaged-3"};
+  const auto damaged = [](size_t run) { return "<plist><dict><key>run " + std::to_string(run); };
+  for (size_t run = 0; run < copies.size(); ++run) {
+    ASSERT_TRUE(gbtest::WriteFile(file, damaged(run)));
+    const apptest::ProgramRun ran = apptest::RunProgram({}, root);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.err.find("Error\nThe preferences file \"" + file + "\" cannot be read (line 1, column "),
+              std::string::npos)
+        << ran.err;
+  }
+  for (size_t run = 0; run < copies.size(); ++run) EXPECT_EQ(gbtest::ReadTextFile(copies[run]), damaged(run));
+  EXPECT_NE(gbtest::ReadTextFile(file).find("<plist"), std::string::npos);
+}
+
+// The settings of a run are stored or the user hears why not, with the
+// file named: a file that cannot be read is reported at start-up, one that
+// cannot be written at exit. A link that leads to no file yet makes the
+// file it names.
+TEST(StartUp, PreferencesThatCannotBeStoredAreReported) {
+  const std::string unread = " cannot be read (it is a folder). Glimmerbox starts with its default settings and "
+                             "leaves the file as it is.";
+  const struct {
+    const char* what;
+    std::function<void(const std::string& root)> make;
+    std::vector<std::string> said;  // after "Error\nThe preferences file \"<file>\""
+    const char* made;               // the file that holds the settings at the end
+  } cases[] = {
+      {"a folder in its place",
+       [](const std::string& root) { ASSERT_EQ(mkdir(PreferencesFile(root).c_str(), 0700), 0); },
+       {unread, " cannot be written (it is a folder). The settings and recent files of this run are not kept."},
+       nullptr},
+      {"a link that leads to no file yet",
+       [](const std::string& root) {
+         ASSERT_EQ(mkdir((root + "dotfiles").c_str(), 0700), 0);
+         ASSERT_EQ(symlink("../dotfiles/preferences.plist", PreferencesFile(root).c_str()), 0);
+       },
+       {}, "dotfiles/preferences.plist"},
+      {"a link into a folder that does not exist",
+       [](const std::string& root) {
+         ASSERT_EQ(symlink((root + "gone/preferences.plist").c_str(), PreferencesFile(root).c_str()), 0);
+       },
+       {" cannot be written (it cannot be found). The settings and recent files of this run are not kept."}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string root = gbtest::MakeTempFolder(std::string("unstored-preferences-") + c.what);
+    mkdir((root + "config").c_str(), 0700);
+    c.make(root);
+    const apptest::ProgramRun run = apptest::RunProgram({}, root);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> said;
+    const std::string prefix = "Error\nThe preferences file \"" + PreferencesFile(root) + "\"";
+    for (size_t at = run.err.find(prefix); at != std::string::npos; at = run.err.find(prefix, at + 1)) {
+      const size_t end = run.err.find('\n', at + prefix.size());
+      said.push_back(run.err.substr(at + prefix.size(), end == std::string::npos ? end : end - at - prefix.size()));
+    }
+    EXPECT_EQ(said, c.said) << run.err;
+    if (c.made) {
+      EXPECT_NE(gbtest::ReadTextFile(root + c.made).find("<key>recent_projects_max</key>"), std::string::npos);
+    }
+    EXPECT_FALSE(gbtest::FileExists(root + "gone"));
+  }
+}
+
+// On a volume that cannot be written, the settings of the run cannot be
+// stored, and the user hears so at exit.
+TEST(StartUp, PreferencesOnAReadOnlyVolumeAreReportedAtExit) {
+  const std::string root = gbtest::MakeTempFolder("read-only-preferences");
+  const std::string source = gbtest::MakeTempFolder("read-only-preferences-source");
+  mkdir((root + "config").c_str(), 0700);
+  gbtest::PassThroughVolume volume(source, root + "config", {"-r"});
+  if (!volume.IsMounted()) GTEST_SKIP() << "no FUSE volume can be mounted here";
+  const apptest::ProgramRun run = apptest::RunProgram({}, root);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Error\nThe preferences file \"" + PreferencesFile(root) +
+                         "\" cannot be written (the volume is read-only). The settings and recent files of this run "
+                         "are not kept."),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(gbtest::FolderNames(source).empty());
 }
 
 }  // namespace
