@@ -269,14 +269,13 @@ bool CMainWindow::OpenFile(const CPathName& path) {
   const CPathName absolute = Absolute(path);
   // What saves of this project that were stopped left beside it goes.
   static_cast<void>(RemoveLeftoversOfStoppedSaves(absolute));
-  // Taken before the file is read: a change while it is read shows at the
-  // next save.
-  const CFileStamp stamp = ReadFileStamp(absolute);
   // The file is read into a list of its own: a file that is refused leaves
-  // the project in use as it was.
+  // the project in use as it was. The version read is the one the next save
+  // may replace (a change while it is read shows then).
   auto read = std::make_unique<CSaverDataList>();
   std::string encoding, reason;
-  const int result = ReadProjectFile(absolute, *read, &encoding, &reason);
+  CFileStamp stamp;
+  const int result = ReadProjectFile(absolute, *read, &encoding, &reason, &stamp);
   if (result != kProjectFileDone) {
     // The reader's reason names the line and column, and may quote the file:
     // the path and the reason are given whole.
@@ -344,9 +343,9 @@ bool CMainWindow::SaveWithDialog(const char* defaultName) {
 }
 
 bool CMainWindow::MayReplaceProjectFile() {
-  const CFileStamp now = ReadFileStamp(projectPath_);
+  CFileStamp now;
   // A file that is gone loses nothing; one as this window last saw it is its own.
-  if (!now.exists || now == projectStamp_) return true;
+  if (IsSameVersion(projectStamp_, projectPath_, &now) || !now.exists) return true;
   BringToFront();
   static_cast<void>(Activate());
   const std::string title = CStringBuffer(kSavePromptTitle).GetText();

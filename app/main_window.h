@@ -152,7 +152,7 @@ class CMainWindow : public CDialogWindow {
   CRecentFilesMenu recentMovies_;
   std::unique_ptr<CSaverDataList> list_;
   CPathName projectPath_;
-  // The project file as this window opened or last saved it.
+  // The version of the project file that this window read or last saved.
   CFileStamp projectStamp_;
   CUndoStack undo_;
   // The last edit could not be undone (its snapshots were not written).

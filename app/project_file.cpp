@@ -38,6 +38,7 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* wr
   list.WriteXml(writer);
   writer.WriteText("</glimmerbox>\n");
   if (!writer.Close()) return kProjectFileWriteFailed;
+  file.SetWrittenChecksum(writer.GetChecksum());
   // A file the reader would refuse is not put in place.
   if (ReadFileStamp(file.GetTemporary()).size > MaxProjectFileSize()) return kProjectFileTooLarge;
   if (!file.Commit()) return kProjectFileWriteFailed;
@@ -45,9 +46,10 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* wr
   return kProjectFileDone;
 }
 
-int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding, std::string* reason) {
+int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding, std::string* reason,
+                    CFileStamp* read) {
   CXmlDocument document;
-  if (!document.Open(path)) {
+  if (!document.Open(path, read)) {
     if (document.GetUnreadEncoding().empty()) {
       if (reason) *reason = document.GetError();
       return kProjectFileCannotOpen;

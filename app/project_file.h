@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "foundation/file_operations.h"
 #include "foundation/path_name.h"
@@ -43,7 +44,8 @@ size_t MaxProjectFileSize();
 // kProjectFileWriteFailed when the writing or the final rename failed,
 // kProjectFileTooLarge (the file that was there untouched) when the project
 // makes a file larger than MaxProjectFileSize. `written`, when given,
-// receives the stamp of the file as it was put in place.
+// receives the stamp of the file as it was put in place (with the checksum
+// of what was written).
 // Names and paths read from a project file are written as that file wrote
 // them (unheld_texts.h): a project opened and saved unchanged is saved to
 // the same bytes.
@@ -57,9 +59,11 @@ size_t MaxProjectFileSize();
 // encoding the reader does not read (`encoding`, when given, is set to that
 // encoding's name), kProjectFileNotAProject when it holds no `glimmerbox`
 // root with a `flash_saver_datalist` element, or that element is refused;
-// the last list element of the file wins.
+// the last list element of the file wins. `read`, when given, receives
+// the version of the file that was read (CFileStamp, with the checksum of
+// the bytes read).
 [[nodiscard]] int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding = nullptr,
-                                  std::string* reason = nullptr);
+                                  std::string* reason = nullptr, CFileStamp* read = nullptr);
 
 // The file or folder of the project that a project file written at `path`
 // would replace, or empty: the movies, window pictures and extra files of

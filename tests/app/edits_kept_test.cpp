@@ -423,11 +423,34 @@ TEST_F(EditsKept, SaveAsAsksBeforeReplacingAnyOtherFile) {
 // A project file that another program wrote since this window opened or
 // saved it is not replaced silently: Save asks, Cancel keeps the other
 // program's file and the project unsaved, OK replaces it. A file that only
-// this window wrote is saved without a question, again and again.
+// this window wrote is saved without a question, again and again. An editor
+// that writes as many bytes within the second after the window read or
+// saved the file leaves its size and, on a volume that keeps its times to
+// the second, its time as they were (here the editor sets it back): that
+// change is asked about all the same.
 TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
+  // The editor's text: the project's name changed, as long as it was.
+  auto edited = [](const std::string& path) {
+    std::string text = gbtest::ReadTextFile(path);
+    const std::string named = "screen_saver_name=\"Demo\"";
+    const size_t at = text.find(named);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, named.size(), "screen_saver_name=\"Dusk\"");
+    return text;
+  };
+  // The file's times set back to what they were before the editor wrote.
+  auto keepingTime = [](const std::string& path, const std::function<void()>& write) {
+    ASSERT_TRUE(gbtest::KeepingTimes(path, write));
+  };
+  auto inPlace = [edited](const std::string& path) { ASSERT_TRUE(gbtest::WriteInPlace(path, edited(path))); };
+  auto renamedOver = [edited](const std::string& path) {
+    ASSERT_TRUE(gbtest::WriteFile(path + ".new", edited(path)));
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+  };
   const struct {
     const char* writer;
     std::function<void(const std::string& path)> write;
+    bool afterSave = false;  // the window saved the file just before
   } writers[] = {
       {"another instance renames and saves",
        [](const std::string& path) {
@@ -436,18 +459,13 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
          theirs.SetName("Renamed");
          ASSERT_EQ(WriteProjectFile(theirs, PathOf(path)), kProjectFileDone);
        }},
-      {"a text editor writes the file in place, as long as it was",
-       [](const std::string& path) {
-         std::string text = gbtest::ReadTextFile(path);
-         const size_t at = text.find("screen_saver_name=\"Demo\"");
-         ASSERT_NE(at, std::string::npos);
-         const std::string renamed = "screen_saver_name=\"Dusk\"";
-         text.replace(at, renamed.size(), renamed);
-         std::FILE* file = std::fopen(path.c_str(), "r+");
-         ASSERT_NE(file, nullptr);
-         ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-         ASSERT_EQ(std::fclose(file), 0);
-       }},
+      {"a text editor writes the file in place, as long as it was", inPlace},
+      {"an editor writes in place within the second after the window read the file",
+       [&](const std::string& path) { keepingTime(path, [&] { inPlace(path); }); }},
+      {"an editor writes in place within the second after the window saved the file",
+       [&](const std::string& path) { keepingTime(path, [&] { inPlace(path); }); }, true},
+      {"an editor puts a new file in place within the second after the window saved the file",
+       [&](const std::string& path) { keepingTime(path, [&] { renamedOver(path); }); }, true},
   };
   const std::string question = "has been changed by another application";
   auto asked = [&] {
@@ -459,6 +477,12 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
   for (const auto& w : writers) {
     SCOPED_TRACE(w.writer);
     const std::string path = OpenDemo("other-writer-" + std::to_string(n++)) + "Demo.gmx";
+    if (w.afterSave) {
+      ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("before.scr"); }));
+      Driver().ClearShown();
+      ASSERT_TRUE(Command(kCommandSave));
+      ASSERT_TRUE(AlertTexts().empty());
+    }
     ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetExitOnKeyPress(!list.GetExitOnKeyPress()); }));
     w.write(path);
     const std::string theirs = gbtest::ReadTextFile(path);

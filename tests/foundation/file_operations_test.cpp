@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "foundation/crc32.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "foundation/path_name.h"
@@ -25,6 +28,7 @@
 #include "platform/resource_manager.h"
 #include "platform/resource_map.h"
 #include "platform/system_info.h"
+#include "platform/text_encoding.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -646,6 +650,91 @@ TEST(FileOperations, DataForksOpenForReadingOnly) {
   EXPECT_FALSE(CPathName(folder + "missing").OpenDataForkForReading(&fork));
   EXPECT_FALSE(CPathName(folder).OpenDataForkForReading(&fork));
   EXPECT_FALSE(CPathName(folder + "data").OpenDataForkForReading(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Versions of a file, and replacing only the version seen
+
+// Writes `text` over the file in place, and gives it back the times it had,
+// as an editor may within the second it read the file on a volume that
+// keeps its times to the second.
+void RewriteKeepingTime(const std::string& path, const std::string& text) {
+  ASSERT_TRUE(gbtest::KeepingTimes(path, [&] { ASSERT_TRUE(gbtest::WriteInPlace(path, text)); }));
+}
+
+// A file is another version once any of its bytes changed, also where its
+// identity, size and time all stayed: the version seen when the file was
+// read (the checksum of the bytes read) or looked at tells. Its own bytes
+// written again are the same version.
+TEST(FileOperations, AFileIsAnotherVersionOnceAnyOfItsBytesChanged) {
+  const std::string folder = gbtest::MakeTempFolder("versions");
+  const std::string path = folder + "file.txt";
+  const std::string original = "the first version of the file";
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool same;
+  } changes[] = {
+      {"none", [] {}, true},
+      {"its own bytes again, its time kept", [&] { RewriteKeepingTime(path, original); }, true},
+      {"one byte in place, its time kept", [&] { RewriteKeepingTime(path, "the first version of the filE"); }, false},
+      {"another file as long put in its place, its time kept",
+       [&] {
+         ASSERT_TRUE(gbtest::KeepingTimes(path, [&] {
+           ASSERT_TRUE(gbtest::WriteFile(folder + "new", "the other version of the file"));
+           ASSERT_EQ(std::rename((folder + "new").c_str(), path.c_str()), 0);
+         }));
+       },
+       false},
+      {"grown", [&] { ASSERT_TRUE(gbtest::WriteFile(path, original + ".")); }, false},
+      {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
+  };
+  const struct {
+    const char* seen;
+    std::function<CFileStamp()> take;
+  } seens[] = {
+      {"as read",
+       [&] {
+         std::string bytes;
+         CFileStamp stamp;
+         int error = 0;
+         EXPECT_TRUE(ReadFileAndStamp(CPathName(path), 1024, &bytes, &stamp, &error)) << error;
+         EXPECT_EQ(bytes, original);
+         return stamp;
+       }},
+      {"as looked at", [&] { return ReadFileVersion(CPathName(path)); }},
+      // Long ago, as soon as it was written: its time cannot tell that
+      // version from one written right after it, and the file's time tells
+      // nothing more today.
+      {"as read an hour ago, as soon as it was written",
+       [&] {
+         CFileStamp stamp = ReadFileVersion(CPathName(path));
+         constexpr s64 kHour = 3600;
+         stamp.seconds -= kHour;
+         stamp.taken -= kHour * 1'000'000'000;
+         const struct timespec times[2] = {{stamp.seconds, stamp.nanoseconds}, {stamp.seconds, stamp.nanoseconds}};
+         EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         return stamp;
+       }},
+  };
+  for (const auto& seen : seens) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(seen.seen) + ", changed: " + c.change);
+      ASSERT_TRUE(gbtest::WriteFile(path, original));
+      const CFileStamp stamp = seen.take();
+      ASSERT_TRUE(stamp.exists);
+      c.make();
+      CFileStamp now;
+      EXPECT_EQ(IsSameVersion(stamp, CPathName(path), &now), c.same);
+      EXPECT_EQ(now.exists, gbtest::FileExists(path));
+      // The version found is one to compare with in turn.
+      if (now.exists) {
+        EXPECT_TRUE(IsSameVersion(now, CPathName(path), nullptr));
+      }
+    }
+  }
+  // Nothing seen and nothing there are the same.
+  EXPECT_TRUE(IsSameVersion(CFileStamp(), CPathName(folder + "missing"), nullptr));
 }
 
 }  // namespace
