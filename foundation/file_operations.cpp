@@ -518,6 +518,33 @@ bool CFileReplacement::Commit() {
   return done;
 }
 
+CFileReplacement::Outcome CFileReplacement::CommitReplacing(const CFileStamp& seen,
+                                                            const std::function<bool()>& mayReplace,
+                                                            OSErr* turnError) {
+  if (turnError) *turnError = noErr;
+  if (temporary_.IsEmpty()) return Outcome::kFailed;
+  const std::string folder = plat::HostParentFolder(plat::ToHostPath(target_.GetString()));
+  CFileStamp expected = seen;
+  for (;;) {
+    plat::FolderTurn turn;
+    if (const OSErr error = turn.Take(folder); error != noErr) {
+      if (turnError) *turnError = error;
+      return Outcome::kNoTurn;
+    }
+    // A file that is gone loses nothing.
+    CFileStamp now;
+    if (!mayReplace || IsSameVersion(expected, target_, &now) || !now.exists)
+      return Commit() ? Outcome::kReplaced : Outcome::kFailed;
+    turn.Release();
+    if (!mayReplace()) {
+      temporary_.Delete();
+      temporary_ = CPathName(nullptr);
+      return Outcome::kKept;
+    }
+    expected = now;
+  }
+}
+
 void CFileReplacement::SetWrittenChecksum(u32 checksum) {
   summed_ = true;
   checksum_ = checksum;

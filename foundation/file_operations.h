@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "foundation/path_name.h"
@@ -116,10 +117,27 @@ class CFileReplacement {
   // mode; false, the new content deleted and the file untouched, when that
   // fails.
   [[nodiscard]] bool Commit();
+  // What CommitReplacing did.
+  enum class Outcome { kReplaced, kKept, kNoTurn, kFailed };
+  // Puts the new content in place, as Commit does, only while the file
+  // there is the version `seen` (IsSameVersion) or is gone: the check and
+  // the replacing are one step, in one turn at the file's folder
+  // (plat::FolderTurn; the file is replaced by a rename, so that its own
+  // lock would hold no later saver back), so that of two saves of one file
+  // the later one sees the earlier one's. At another version the turn is
+  // given up and `mayReplace` is asked (never while the turn is held): true
+  // replaces the version it was asked about, which is checked again in the
+  // turn (and asked about again when it changed once more); false keeps the
+  // file and deletes the new content (kKept). Without `mayReplace` any
+  // version is replaced, in the turn all the same. kNoTurn, with the reason
+  // in `*turnError`, when the folder's turn cannot be had: nothing is
+  // replaced then. kFailed as Commit fails.
+  [[nodiscard]] Outcome CommitReplacing(const CFileStamp& seen, const std::function<bool()>& mayReplace,
+                                        OSErr* turnError = nullptr);
   // The checksum of what was written into the temporary file (all of it,
   // and nothing else since): the stamp that a commit takes carries it.
   void SetWrittenChecksum(u32 checksum);
-  // The stamp of the file that Commit put in place, as it was put there
+  // The stamp of the file that a commit put in place, as it was put there
   // (taken before it took the file's name, so that a later change by
   // another program shows); one that does not exist before a commit.
   const CFileStamp& GetCommittedStamp() const { return committed_; }

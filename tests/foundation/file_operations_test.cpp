@@ -25,6 +25,7 @@
 #include "platform/finder_info.h"
 #include "platform/forks.h"
 #include "platform/launcher.h"
+#include "platform/owners.h"
 #include "platform/resource_manager.h"
 #include "platform/resource_map.h"
 #include "platform/system_info.h"
@@ -735,6 +736,79 @@ TEST(FileOperations, AFileIsAnotherVersionOnceAnyOfItsBytesChanged) {
   }
   // Nothing seen and nothing there are the same.
   EXPECT_TRUE(IsSameVersion(CFileStamp(), CPathName(folder + "missing"), nullptr));
+}
+
+// The new content is put in place while the file is the version seen (or
+// gone) without a question; at another version the user is asked, never
+// while the folder's turn is held (another saver may take it meanwhile):
+// No keeps the file and removes the new content, Yes replaces the version
+// asked about, and a file that changed once more while the question was up
+// is asked about again.
+TEST(FileOperations, AReplacementAsksAboutAnotherVersionOutsideTheTurnAndAgainWhenItChangesOnceMore) {
+  const std::string folder = gbtest::MakeTempFolder("replace-version");
+  const std::string path = folder + "file.txt";
+  // Whether another process could take the folder's turn at once.
+  auto turnIsFree = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      plat::FolderTurn turn;
+      _exit(turn.Take(folder.substr(0, folder.size() - 1), [] { _exit(2); }) == noErr ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;     // between the version seen and the commit
+    std::vector<bool> answers;           // to each question in turn
+    std::function<void(int asked)> asking;  // while a question is up
+    CFileReplacement::Outcome outcome;
+    const char* kept;                    // what the file holds then
+  } cases[] = {
+      {"the version seen", [] {}, {}, nullptr, CFileReplacement::Outcome::kReplaced, "new"},
+      {"gone", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, {}, nullptr, CFileReplacement::Outcome::kReplaced, "new"},
+      {"another version, kept", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); }, {false}, nullptr,
+       CFileReplacement::Outcome::kKept, "theirs"},
+      {"another version, replaced", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); }, {true}, nullptr,
+       CFileReplacement::Outcome::kReplaced, "new"},
+      {"changed again while asked, then kept", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); },
+       {true, false}, [&](int asked) { if (asked == 1) RewriteKeepingTime(path, "THEIRS"); },
+       CFileReplacement::Outcome::kKept, "THEIRS"},
+      {"changed again while asked, then replaced", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); },
+       {true, true}, [&](int asked) { if (asked == 1) RewriteKeepingTime(path, "THEIRS"); },
+       CFileReplacement::Outcome::kReplaced, "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(gbtest::WriteFile(path, "mine"));
+    const CFileStamp seen = ReadFileVersion(CPathName(path));
+    CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(CPathName(path)));
+    ASSERT_TRUE(gbtest::WriteFile(plat::ToHostPath(replacement.GetTemporary().GetString()), "new"));
+    u32 checksum = 0;
+    ASSERT_TRUE(ComputeStringCrc32("new", checksum));
+    replacement.SetWrittenChecksum(checksum);
+    c.meanwhile();
+    int asked = 0;
+    bool freeWhileAsked = true;
+    const CFileReplacement::Outcome outcome = replacement.CommitReplacing(seen, [&] {
+      freeWhileAsked = freeWhileAsked && turnIsFree();
+      const bool answer = size_t(asked) < c.answers.size() && c.answers[size_t(asked)];
+      ++asked;
+      if (c.asking) c.asking(asked);
+      return answer;
+    });
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(asked, int(c.answers.size()));
+    EXPECT_TRUE(freeWhileAsked);
+    EXPECT_EQ(gbtest::ReadTextFile(path), c.kept);
+    for (const std::string& name : gbtest::FolderNames(folder))
+      EXPECT_EQ(name.find(kSaveInTheMakingPrefix), std::string::npos) << name;
+    // What was put in place is the version this save saw last.
+    if (outcome == CFileReplacement::Outcome::kReplaced) {
+      EXPECT_TRUE(IsSameVersion(replacement.GetCommittedStamp(), CPathName(path), nullptr));
+    }
+  }
 }
 
 }  // namespace
