@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
+#include <string>
 
 #include "app/app_preferences.h"
 #include "app/application.h"
@@ -18,6 +20,7 @@
 #include "ui/file_dialog.h"
 #include "ui/help.h"
 #include "ui/message_box.h"
+#include "ui/replace_dialog.h"
 #include "ui/wait_cursor.h"
 
 namespace {
@@ -269,14 +272,13 @@ bool CMainWindow::OpenFile(const CPathName& path) {
   const CPathName absolute = Absolute(path);
   // What saves of this project that were stopped left beside it goes.
   static_cast<void>(RemoveLeftoversOfStoppedSaves(absolute));
-  // Taken before the file is read: a change while it is read shows at the
-  // next save.
-  const CFileStamp stamp = ReadFileStamp(absolute);
   // The file is read into a list of its own: a file that is refused leaves
-  // the project in use as it was.
+  // the project in use as it was. The version read is the one the next save
+  // may replace (a change while it is read shows then).
   auto read = std::make_unique<CSaverDataList>();
   std::string encoding, reason;
-  const int result = ReadProjectFile(absolute, *read, &encoding, &reason);
+  CFileStamp stamp;
+  const int result = ReadProjectFile(absolute, *read, &encoding, &reason, &stamp);
   if (result != kProjectFileDone) {
     // The reader's reason names the line and column, and may quote the file:
     // the path and the reason are given whole.
@@ -310,8 +312,9 @@ bool CMainWindow::OpenDialog() {
 bool CMainWindow::Save() {
   if (!ValidateAndStore(true)) return false;
   if (projectPath_.IsEmpty()) return SaveWithDialog(kUntitledFileName);
-  if (!MayReplaceProjectFile()) return false;
-  if (!WriteProject(projectPath_)) return false;
+  // A copy: the save replaces the stamp it compares with.
+  const CFileStamp seen = projectStamp_;
+  if (!WriteProject(projectPath_, seen, false)) return false;
   recentProjects_.GetList(AppPreferences().recentProjects);
   return true;
 }
@@ -330,37 +333,51 @@ bool CMainWindow::SaveWithDialog(const char* defaultName) {
   dialog.AddAllFilesFilter();
   CPathName chosen(nullptr);
   if (!dialog.Run(GetWindowRef(), chosen)) return false;
-  // The dialog asked before replacing a file; what the project reads is
-  // never replaced by its project file.
+  // The dialog asked before replacing a file: the version it asked about
+  // may be replaced, and another is asked about again. What the project
+  // reads is never replaced by its project file.
   const CPathName absolute = Absolute(chosen);
+  const CFileStamp asked = ReadFileVersion(absolute);
   const CPathName input = FindInputReplacedBySave(*list_, absolute);
   if (!input.IsEmpty()) {
     ShowStopBoxNaming(GetWindowRef(), kProjectFileReplacesInput, {absolute.GetText(), input.GetText()});
     return false;
   }
-  if (!WriteProject(chosen)) return false;
+  if (!WriteProject(chosen, asked, true)) return false;
   recentProjects_.GetList(AppPreferences().recentProjects);
   return true;
 }
 
-bool CMainWindow::MayReplaceProjectFile() {
-  const CFileStamp now = ReadFileStamp(projectPath_);
-  // A file that is gone loses nothing; one as this window last saw it is its own.
-  if (!now.exists || now == projectStamp_) return true;
+bool CMainWindow::MayReplaceChangedFile(const CPathName& path, bool chosen) {
   BringToFront();
   static_cast<void>(Activate());
+  // A file chosen in the save dialog is asked about as the dialog asked.
+  if (chosen) return CReplaceDialog(path, false).Ask(GetWindowRef()) == kReplaceYes;
   const std::string title = CStringBuffer(kSavePromptTitle).GetText();
-  const std::string text = FillIn(kChangedOnDiskText, {projectPath_.GetAbsolutePath(GetOutputPathStyle())});
+  const std::string text = FillIn(kChangedOnDiskText, {path.GetAbsolutePath(GetOutputPathStyle())});
   return ShowMessageSheet(GetWindowRef(), kBoxOkCancel | kBoxIconCaution, title.c_str(), text.c_str()) == kAnswerOk;
 }
 
-bool CMainWindow::WriteProject(const CPathName& path) {
-  CWaitCursor wait;
+bool CMainWindow::WriteProject(const CPathName& path, const CFileStamp& seen, bool chosen) {
+  std::optional<CWaitCursor> wait(std::in_place);
   const CPathName absolute = Absolute(path);
-  CFileStamp written;
-  const int result = WriteProjectFile(*list_, absolute, &written);
+  CProjectSave save;
+  save.seen = &seen;
+  // The question shows the arrow; the watch comes back for the rest of the save.
+  save.mayReplace = [&] {
+    wait.reset();
+    const bool replace = MayReplaceChangedFile(absolute, chosen);
+    wait.emplace();
+    return replace;
+  };
+  const int result = WriteProjectFile(*list_, absolute, &save);
+  if (result == kProjectFileKept) return false;
   if (result == kProjectFileTooLarge) {
     ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
+    return false;
+  }
+  if (result == kProjectFileNoTurn) {
+    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText(), std::to_string(save.turnError)});
     return false;
   }
   if (result != kProjectFileDone) {
@@ -368,7 +385,7 @@ bool CMainWindow::WriteProject(const CPathName& path) {
     return false;
   }
   undo_.MarkSaved();
-  projectStamp_ = written;
+  projectStamp_ = save.written;
   projectPath_ = absolute;
   SetCurrentProject(absolute);
   return true;

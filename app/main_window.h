@@ -78,13 +78,19 @@ class CMainWindow : public CDialogWindow {
   [[nodiscard]] bool OpenDialog();
   [[nodiscard]] bool Save();
   [[nodiscard]] bool SaveAs();
-  // Writes the project file and makes it the project's file.
-  [[nodiscard]] bool WriteProject(const CPathName& path);
-  // Whether Save may put the project in place of its file: true when the
-  // file is as this window opened or last saved it (or gone); else the
-  // user is asked whether to replace what another program (or another
-  // instance) wrote there since.
-  [[nodiscard]] bool MayReplaceProjectFile();
+  // Writes the project file and makes it the project's file. The file is
+  // replaced without a question while it is the version `seen` (or is
+  // gone); another version, found in the same step as the replacing (so
+  // that of two saves at once the later one finds the earlier one's), is
+  // asked about (MayReplaceChangedFile), and the user's No keeps it and
+  // leaves the project unsaved. `chosen`: the path was chosen in the save
+  // dialog, which asked about the version `seen`.
+  [[nodiscard]] bool WriteProject(const CPathName& path, const CFileStamp& seen, bool chosen);
+  // Asks whether to replace the file at `path`, which is not the version
+  // this window last saw: another program (or another instance) wrote it
+  // since this window opened or saved it, or since the save dialog asked
+  // about it (`chosen`, and the question is the dialog's).
+  [[nodiscard]] bool MayReplaceChangedFile(const CPathName& path, bool chosen);
   bool Quit();
   // Undo and redo store the pages first (a typed text is the latest
   // change). False when there is nothing to take or it cannot be read (the
@@ -152,7 +158,7 @@ class CMainWindow : public CDialogWindow {
   CRecentFilesMenu recentMovies_;
   std::unique_ptr<CSaverDataList> list_;
   CPathName projectPath_;
-  // The project file as this window opened or last saved it.
+  // The version of the project file that this window read or last saved.
   CFileStamp projectStamp_;
   CUndoStack undo_;
   // The last edit could not be undone (its snapshots were not written).

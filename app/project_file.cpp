@@ -17,8 +17,11 @@ constexpr const char* kRootName = "glimmerbox";
 
 size_t MaxProjectFileSize() { return plat::XmlParseLimits().maxBytes; }
 
-int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written) {
-  if (written) *written = CFileStamp();
+int WriteProjectFile(CSaverDataList& list, const CPathName& path, CProjectSave* save) {
+  if (save) {
+    save->written = CFileStamp();
+    save->turnError = noErr;
+  }
   CFileReplacement file;
   if (!file.Begin(path)) return kProjectFileCannotCreate;
   CXmlWriteOptions options;
@@ -38,16 +41,33 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* wr
   list.WriteXml(writer);
   writer.WriteText("</glimmerbox>\n");
   if (!writer.Close()) return kProjectFileWriteFailed;
+  file.SetWrittenChecksum(writer.GetChecksum());
   // A file the reader would refuse is not put in place.
   if (ReadFileStamp(file.GetTemporary()).size > MaxProjectFileSize()) return kProjectFileTooLarge;
-  if (!file.Commit()) return kProjectFileWriteFailed;
-  if (written) *written = file.GetCommittedStamp();
+  // Without a version to keep to, any is replaced; with one, another is
+  // replaced only when the user says so.
+  std::function<bool()> mayReplace;
+  if (save && save->seen) mayReplace = save->mayReplace ? save->mayReplace : [] { return false; };
+  OSErr turnError = noErr;
+  switch (file.CommitReplacing(save && save->seen ? *save->seen : CFileStamp(), mayReplace, &turnError)) {
+    case CFileReplacement::Outcome::kReplaced:
+      break;
+    case CFileReplacement::Outcome::kKept:
+      return kProjectFileKept;
+    case CFileReplacement::Outcome::kNoTurn:
+      if (save) save->turnError = turnError;
+      return kProjectFileNoTurn;
+    case CFileReplacement::Outcome::kFailed:
+      return kProjectFileWriteFailed;
+  }
+  if (save) save->written = file.GetCommittedStamp();
   return kProjectFileDone;
 }
 
-int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding, std::string* reason) {
+int ReadProjectFile(const CPathName& path, CSaverDataList& list, std::string* encoding, std::string* reason,
+                    CFileStamp* read) {
   CXmlDocument document;
-  if (!document.Open(path)) {
+  if (!document.Open(path, read)) {
     if (document.GetUnreadEncoding().empty()) {
       if (reason) *reason = document.GetError();
       return kProjectFileCannotOpen;

@@ -11,3 +11,7 @@
 bool ComputeCrc32(const void* data, size_t n, u32& crcOut);
 // The checksum of a C string's bytes without its terminating zero.
 bool ComputeStringCrc32(const char* text, u32& crcOut);
+// The checksum of the bytes that `crc` is the checksum of (0 for none)
+// followed by n more bytes, so that a stream is summed as it passes. Null
+// data adds nothing.
+u32 ContinueCrc32(u32 crc, const void* data, size_t n);

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "foundation/crc32.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "platform/byte_order.h"
@@ -347,7 +350,15 @@ namespace {
 // taken belongs to nobody of this process).
 constexpr int kMaxSaveNameAttempts = 100;
 
-CFileStamp StampOf(const struct stat& info) {
+// The system's clock now, in nanoseconds since 1970.
+s64 ClockNow() {
+  struct timespec now;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return 0;
+  return s64(now.tv_sec) * 1'000'000'000 + s64(now.tv_nsec);
+}
+
+// The stamp of a file's status, taken at `taken`.
+CFileStamp StampOf(const struct stat& info, s64 taken) {
   CFileStamp stamp;
   stamp.exists = S_ISREG(info.st_mode);
   if (!stamp.exists) return stamp;
@@ -356,17 +367,89 @@ CFileStamp StampOf(const struct stat& info) {
   stamp.size = u64(info.st_size);
   stamp.seconds = s64(info.st_mtim.tv_sec);
   stamp.nanoseconds = s64(info.st_mtim.tv_nsec);
+  stamp.taken = taken;
   return stamp;
+}
+
+// The host path of a path the application holds; empty for none.
+std::string HostPathOf(const CPathName& path) {
+  return path.IsEmpty() ? std::string() : plat::ToHostPath(path.GetAbsolutePath(0));
+}
+
+// The stamp of the file at a host path, links followed.
+CFileStamp StampAt(const std::string& host) {
+  // The clock is read first: what changes the file after it shows.
+  const s64 taken = ClockNow();
+  struct stat info;
+  if (host.empty() || stat(host.c_str(), &info) != 0) return CFileStamp();
+  return StampOf(info, taken);
+}
+
+// Sums the content of the file at `host` into the stamp; a file that cannot
+// be read leaves it unsummed.
+void Sum(const std::string& host, CFileStamp& stamp) {
+  u32 checksum = 0;
+  int error = 0;
+  stamp.summed = plat::ReadRegularFileInPieces(
+      host, UINT64_MAX,
+      [&checksum](const UInt8* bytes, size_t n) {
+        checksum = ContinueCrc32(checksum, bytes, n);
+        return true;
+      },
+      &error);
+  stamp.checksum = stamp.summed ? checksum : 0;
+}
+
+bool SameFileAndTime(const CFileStamp& a, const CFileStamp& b) {
+  return a.exists == b.exists && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
 
 }  // namespace
 
-CFileStamp ReadFileStamp(const CPathName& path) {
-  if (path.IsEmpty()) return CFileStamp();
-  const std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
+bool TimeTellsLaterVersions(const CFileStamp& stamp) {
+  const s64 changed = stamp.seconds * 1'000'000'000 + stamp.nanoseconds;
+  return stamp.taken - changed > kFileTimeGrainNanoseconds;
+}
+
+CFileStamp ReadFileStamp(const CPathName& path) { return StampAt(HostPathOf(path)); }
+
+CFileStamp ReadFileVersion(const CPathName& path) {
+  const std::string host = HostPathOf(path);
+  CFileStamp stamp = StampAt(host);
+  if (stamp.exists && !TimeTellsLaterVersions(stamp)) Sum(host, stamp);
+  return stamp;
+}
+
+bool ReadFileAndStamp(const CPathName& path, size_t maxBytes, std::string* bytes, CFileStamp* stamp, int* fileError) {
+  if (stamp) *stamp = CFileStamp();
+  const std::string host = HostPathOf(path);
+  const s64 taken = ClockNow();
   struct stat info;
-  if (host.empty() || stat(host.c_str(), &info) != 0) return CFileStamp();
-  return StampOf(info);
+  if (host.empty()) {
+    if (fileError) *fileError = ENOENT;
+    return false;
+  }
+  if (!plat::ReadRegularFile(host, maxBytes, bytes, fileError, &info)) return false;
+  if (stamp) {
+    *stamp = StampOf(info, taken);
+    stamp->summed = ComputeCrc32(bytes->data(), bytes->size(), stamp->checksum);
+  }
+  return true;
+}
+
+bool IsSameVersion(const CFileStamp& seen, const CPathName& path, CFileStamp* now) {
+  const std::string host = HostPathOf(path);
+  CFileStamp current = StampAt(host);
+  bool same = SameFileAndTime(seen, current);
+  // The content is read where the time cannot tell: whether the file is
+  // still the version seen, or (for the next comparison) what the version
+  // found was.
+  const bool contentTells = current.exists && !TimeTellsLaterVersions(same ? seen : current);
+  if (contentTells) Sum(host, current);
+  if (same && contentTells) same = seen.summed && current.summed && seen.checksum == current.checksum;
+  if (now) *now = current;
+  return same;
 }
 
 int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
@@ -384,6 +467,8 @@ bool CFileReplacement::Begin(const CPathName& path) {
   if (!temporary_.IsEmpty()) temporary_.Delete();
   target_ = temporary_ = CPathName(nullptr);
   committed_ = CFileStamp();
+  summed_ = false;
+  checksum_ = 0;
   if (path.IsEmpty() || path.IsFolderPath()) return false;
   const std::string host = plat::ToHostPath(path.GetAbsolutePath(0));
   if (host.empty()) return false;
@@ -421,11 +506,46 @@ bool CFileReplacement::Commit() {
   if (lstat(target.c_str(), &replaced) == 0 && S_ISREG(replaced.st_mode))
     done = plat::SetOwnerAndMode(temporary, replaced.st_uid, replaced.st_gid, replaced.st_mode) == noErr;
   // A rename keeps the file's identity, size and time of change.
+  const s64 taken = ClockNow();
   struct stat written;
-  const CFileStamp stamp = done && lstat(temporary.c_str(), &written) == 0 ? StampOf(written) : CFileStamp();
+  CFileStamp stamp = done && lstat(temporary.c_str(), &written) == 0 ? StampOf(written, taken) : CFileStamp();
+  stamp.summed = summed_;
+  stamp.checksum = checksum_;
   if (done) done = temporary_.Rename(target_.GetLastComponent().c_str());
   if (done) committed_ = stamp;
   // Put in place, the new content is the file; else it goes.
   if (done) temporary_ = CPathName(nullptr);
   return done;
+}
+
+CFileReplacement::Outcome CFileReplacement::CommitReplacing(const CFileStamp& seen,
+                                                            const std::function<bool()>& mayReplace,
+                                                            OSErr* turnError) {
+  if (turnError) *turnError = noErr;
+  if (temporary_.IsEmpty()) return Outcome::kFailed;
+  const std::string folder = plat::HostParentFolder(plat::ToHostPath(target_.GetString()));
+  CFileStamp expected = seen;
+  for (;;) {
+    plat::FolderTurn turn;
+    if (const OSErr error = turn.Take(folder); error != noErr) {
+      if (turnError) *turnError = error;
+      return Outcome::kNoTurn;
+    }
+    // A file that is gone loses nothing.
+    CFileStamp now;
+    if (!mayReplace || IsSameVersion(expected, target_, &now) || !now.exists)
+      return Commit() ? Outcome::kReplaced : Outcome::kFailed;
+    turn.Release();
+    if (!mayReplace()) {
+      temporary_.Delete();
+      temporary_ = CPathName(nullptr);
+      return Outcome::kKept;
+    }
+    expected = now;
+  }
+}
+
+void CFileReplacement::SetWrittenChecksum(u32 checksum) {
+  summed_ = true;
+  checksum_ = checksum;
 }

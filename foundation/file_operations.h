@@ -9,6 +9,10 @@
 // the first error, leaving what it has not reached.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+
 #include "foundation/path_name.h"
 #include "platform/file_refs.h"
 #include "platform/mac_types.h"
@@ -45,10 +49,12 @@ extern const char kSaveInTheMakingPrefix[];  // ".glimmerbox-save-"
 // process is gone left there. The number of items removed.
 int RemoveLeftoversOfStoppedSaves(const CPathName& file);
 
-// What tells one content of a file from another without reading it: the
-// file's identity (device and inode: a file saved whole by replacement is
-// a new one), its size and its time of last change. A file written by
-// another program since the stamp was taken has another stamp.
+// What tells one version of a file from another: the file's identity
+// (device and inode: a file saved whole by replacement is a new one), its
+// size and its time of last change, and where that time cannot tell (a
+// volume may keep its times to the second or two, and a file changed again
+// within that time keeps it) the checksum of its content. A file written by
+// another program since the stamp was taken is another version.
 struct CFileStamp {
   bool exists = false;
   u64 device = 0;
@@ -56,11 +62,39 @@ struct CFileStamp {
   u64 size = 0;
   s64 seconds = 0;
   s64 nanoseconds = 0;
-  bool operator==(const CFileStamp&) const = default;
+  // When the stamp was taken, by the system's clock: nanoseconds since 1970.
+  s64 taken = 0;
+  // The CRC-32 (crc32.h) of the content, when it was summed.
+  bool summed = false;
+  u32 checksum = 0;
 };
-// The stamp of the file at `path`, links followed; one that does not exist
-// (or is no file) when nothing can be read of it.
+// How far apart two times of change of a file may be and still read the
+// same: the coarsest times that the volumes a user keeps files on give (2
+// seconds), and a second for a file server whose clock runs behind this
+// one's.
+constexpr s64 kFileTimeGrainNanoseconds = 3'000'000'000;
+// Whether any change of the file after the stamp was taken shows in its
+// time of change: the time it had was older than that moment by more than
+// kFileTimeGrainNanoseconds. Where it does not, only the checksum tells.
+[[nodiscard]] bool TimeTellsLaterVersions(const CFileStamp& stamp);
+// The stamp of the file at `path`, links followed, without its checksum;
+// one that does not exist (or is no file) when nothing can be read of it.
 CFileStamp ReadFileStamp(const CPathName& path);
+// The same, with the checksum of the content where the time cannot tell
+// a later version (the file is read then): a version to compare later ones
+// with.
+CFileStamp ReadFileVersion(const CPathName& path);
+// Reads the whole regular file at `path` (links followed) of at most
+// `maxBytes` bytes into `bytes`, and its stamp as it was read, with the
+// checksum of the bytes read. False with errno in `*fileError` as
+// plat::ReadRegularFile (EFBIG when too large).
+[[nodiscard]] bool ReadFileAndStamp(const CPathName& path, size_t maxBytes, std::string* bytes, CFileStamp* stamp,
+                                    int* fileError);
+// Whether the file at `path` is still the version `seen` (both not there
+// counts as the same). `now` receives its stamp as it is now, summed where
+// its time cannot tell a later version, so that it can be compared with in
+// turn. The content is read only where the time cannot tell.
+[[nodiscard]] bool IsSameVersion(const CFileStamp& seen, const CPathName& path, CFileStamp* now);
 
 class CFileReplacement {
  public:
@@ -83,13 +117,35 @@ class CFileReplacement {
   // mode; false, the new content deleted and the file untouched, when that
   // fails.
   [[nodiscard]] bool Commit();
-  // The stamp of the file that Commit put in place, as it was put there
+  // What CommitReplacing did.
+  enum class Outcome { kReplaced, kKept, kNoTurn, kFailed };
+  // Puts the new content in place, as Commit does, only while the file
+  // there is the version `seen` (IsSameVersion) or is gone: the check and
+  // the replacing are one step, in one turn at the file's folder
+  // (plat::FolderTurn; the file is replaced by a rename, so that its own
+  // lock would hold no later saver back), so that of two saves of one file
+  // the later one sees the earlier one's. At another version the turn is
+  // given up and `mayReplace` is asked (never while the turn is held): true
+  // replaces the version it was asked about, which is checked again in the
+  // turn (and asked about again when it changed once more); false keeps the
+  // file and deletes the new content (kKept). Without `mayReplace` any
+  // version is replaced, in the turn all the same. kNoTurn, with the reason
+  // in `*turnError`, when the folder's turn cannot be had: nothing is
+  // replaced then. kFailed as Commit fails.
+  [[nodiscard]] Outcome CommitReplacing(const CFileStamp& seen, const std::function<bool()>& mayReplace,
+                                        OSErr* turnError = nullptr);
+  // The checksum of what was written into the temporary file (all of it,
+  // and nothing else since): the stamp that a commit takes carries it.
+  void SetWrittenChecksum(u32 checksum);
+  // The stamp of the file that a commit put in place, as it was put there
   // (taken before it took the file's name, so that a later change by
-  // another program shows); one that does not exist before a Commit.
+  // another program shows); one that does not exist before a commit.
   const CFileStamp& GetCommittedStamp() const { return committed_; }
 
  private:
   CPathName target_{nullptr};
   CPathName temporary_{nullptr};
   CFileStamp committed_;
+  bool summed_ = false;
+  u32 checksum_ = 0;
 };

@@ -123,10 +123,11 @@ CXmlDocument::CXmlDocument() : path_("") {}
 
 CXmlDocument::~CXmlDocument() { Release(); }
 
-bool CXmlDocument::Open(const CPathName& path) { return LoadFile(path); }
+bool CXmlDocument::Open(const CPathName& path, CFileStamp* read) { return LoadFile(path, read); }
 
-bool CXmlDocument::LoadFile(const CPathName& path) {
+bool CXmlDocument::LoadFile(const CPathName& path, CFileStamp* read) {
   Release();
+  if (read) *read = CFileStamp();
   path_ = path;
   error_.clear();
   unreadEncoding_.clear();
@@ -135,8 +136,17 @@ bool CXmlDocument::LoadFile(const CPathName& path) {
     error_ = "the file has no path";
     return false;
   }
+  // A missing file, a folder, a device or a file over the size limit is
+  // refused without reading it.
+  const plat::XmlParseLimits limits;
+  std::string bytes;
+  int fileError = 0;
+  if (!ReadFileAndStamp(path, limits.maxBytes, &bytes, read, &fileError)) {
+    error_ = std::string("cannot read the file: ") + std::strerror(fileError);
+    return false;
+  }
   plat::XmlParseError error;
-  tree_ = plat::ParseXmlFile(plat::ToHostPath(absolute), &error);
+  tree_ = plat::ParseXmlTree(bytes, &error, limits);
   if (!tree_) {
     error_ = error.message;
     unreadEncoding_ = error.encoding;

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/file_operations.h"
 #include "foundation/path_name.h"
 #include "foundation/string_buffer.h"
 
@@ -43,9 +44,12 @@ class CXmlDocument {
 
   // Loads and parses the file; false when it cannot be read or is not
   // well-formed XML (the document then stays empty). A file that declares
-  // its encoding is read in it (see platform/xml_tree.h).
-  [[nodiscard]] bool Open(const CPathName& path);
-  [[nodiscard]] bool LoadFile(const CPathName& path);
+  // its encoding is read in it (see platform/xml_tree.h). `read`, when
+  // given, receives the stamp of the file as it was read, with the checksum
+  // of the bytes read (file_operations.h); one that does not exist when
+  // nothing was read.
+  [[nodiscard]] bool Open(const CPathName& path, CFileStamp* read = nullptr);
+  [[nodiscard]] bool LoadFile(const CPathName& path, CFileStamp* read = nullptr);
   void Release();
 
   // Why the last load failed, in English ("" after a load that succeeded).

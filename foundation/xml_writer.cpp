@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "foundation/base64.h"
+#include "foundation/crc32.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "platform/text_encoding.h"
@@ -37,7 +38,9 @@ bool CXmlWriter::Open(const CPathName& path, const CXmlWriteOptions& options, bo
   typeCreator.creator = options.creator;
   if (!CreateFileWithTypeCreator(path, &typeCreator, replace)) return false;
   stream_.clear();
-  if (!path.OpenFileStream(stream_, std::ios::out)) {
+  summed_.Restart();
+  const std::string absolute = path.GetAbsolutePath(0);
+  if (absolute.empty() || !file_.open(plat::ToHostPath(absolute), std::ios::out)) {
     stream_.clear();
     return false;
   }
@@ -46,13 +49,27 @@ bool CXmlWriter::Open(const CPathName& path, const CXmlWriteOptions& options, bo
   return true;
 }
 
+CXmlWriter::CSummingBuffer::int_type CXmlWriter::CSummingBuffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  const int_type passed = next_->sputc(traits_type::to_char_type(c));
+  if (traits_type::eq_int_type(passed, traits_type::eof())) return passed;
+  const char byte = traits_type::to_char_type(c);
+  checksum_ = ContinueCrc32(checksum_, &byte, 1);
+  return passed;
+}
+
+std::streamsize CXmlWriter::CSummingBuffer::xsputn(const char* text, std::streamsize n) {
+  const std::streamsize passed = next_->sputn(text, n);
+  if (passed > 0) checksum_ = ContinueCrc32(checksum_, text, size_t(passed));
+  return passed;
+}
+
 bool CXmlWriter::Close() {
-  if (!stream_.is_open()) return true;
+  if (!file_.is_open()) return true;
   stream_ << (writeHeader_ && !fullDeclaration_ ? "\n</xml>\n" : "\n");
   stream_.flush();
   bool written = !stream_.fail();
-  stream_.close();
-  if (stream_.fail()) written = false;
+  if (!file_.close()) written = false;
   // A closed writer's stream stays failed, so later writes write nothing.
   stream_.setstate(std::ios::failbit);
   return written;

@@ -12,6 +12,8 @@
 
 #include <cstddef>
 #include <fstream>
+#include <ostream>
+#include <streambuf>
 #include <string>
 
 #include "foundation/path_name.h"
@@ -44,7 +46,11 @@ class CXmlWriter {
   // False when any write to the file failed (also a failure to flush it
   // now); true for a writer that was not open.
   [[nodiscard]] bool Close();
-  [[nodiscard]] bool IsOpen() const { return stream_.is_open(); }
+  [[nodiscard]] bool IsOpen() const { return file_.is_open(); }
+  // The CRC-32 (crc32.h) of every byte written into the file since it was
+  // opened, taken as the bytes pass: what the file holds after a Close that
+  // succeeded.
+  [[nodiscard]] u32 GetChecksum() const { return summed_.GetChecksum(); }
 
   // "<" + name + " "; with `empty` also "/>" and a line feed.
   void BeginElement(const char* name, bool empty);
@@ -114,7 +120,26 @@ class CXmlWriter {
     return *this;
   }
 
-  std::fstream stream_;
+  // Hands what is written on to the file and sums it as it passes.
+  class CSummingBuffer : public std::streambuf {
+   public:
+    explicit CSummingBuffer(std::streambuf* next) : next_(next) {}
+    [[nodiscard]] u32 GetChecksum() const { return checksum_; }
+    void Restart() { checksum_ = 0; }
+
+   protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* text, std::streamsize n) override;
+    int sync() override { return next_->pubsync(); }
+
+   private:
+    std::streambuf* next_;
+    u32 checksum_ = 0;
+  };
+
+  std::filebuf file_;
+  CSummingBuffer summed_{&file_};
+  std::ostream stream_{&summed_};
   CPathName path_;
   UInt8 relativePaths_ = 0;
   UInt8 fullDeclaration_ = 0;

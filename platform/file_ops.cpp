@@ -32,10 +32,12 @@ std::vector<std::string> Components(const std::string& path) {
 
 // Opens a regular file of at most `maxBytes` bytes for reading: its
 // descriptor and length, or -1 with errno in `*error`.
-int OpenRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* length, int* error) {
+int OpenRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* length, int* error,
+                    struct stat* opened = nullptr) {
   // Non-blocking, so that a FIFO in place of the file cannot stall the open.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info;
+  struct stat own;
+  struct stat& info = opened ? *opened : own;
   *error = 0;
   if (fd < 0 || fstat(fd, &info) != 0) {
     *error = errno;
@@ -69,10 +71,11 @@ ssize_t ReadFully(int fd, UInt8* out, size_t count) {
 }
 
 template <typename Bytes>
-[[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError) {
+[[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError,
+                                       struct stat* opened = nullptr) {
   int error = 0;
   uint64_t length = 0;
-  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error);
+  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error, opened);
   if (fd >= 0) {
     Bytes bytes;
     bytes.resize(size_t(length));
@@ -113,8 +116,9 @@ bool IsEmptyFolder(const std::string& hostPath) {
   return empty;
 }
 
-bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out, int* fileError) {
-  return ReadRegularFileInto(hostPath, maxBytes, out, fileError);
+bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out, int* fileError,
+                     struct stat* opened) {
+  return ReadRegularFileInto(hostPath, maxBytes, out, fileError, opened);
 }
 
 bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::vector<UInt8>* out,

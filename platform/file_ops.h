@@ -17,6 +17,8 @@
 
 #include "platform/mac_types.h"
 
+struct stat;
+
 namespace plat {
 
 // What an item is, without following a link.
@@ -29,8 +31,10 @@ ItemKind GetItemKind(const std::string& hostPath);
 // it was on failure); a file that shrinks while it is read is taken as far as
 // it goes. False with errno in `*fileError` (EFBIG when too large, EISDIR or
 // EINVAL for items that are not regular files). The open does not block, so
-// a pipe in place of the file cannot stall it.
-[[nodiscard]] bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out, int* fileError);
+// a pipe in place of the file cannot stall it. `opened`, when given,
+// receives the status of the file that was opened (and read).
+[[nodiscard]] bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::string* out, int* fileError,
+                                   struct stat* opened = nullptr);
 [[nodiscard]] bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::vector<UInt8>* out,
                      int* fileError);
 // The same read in pieces of at most kFilePieceBytes, each handed to `take`

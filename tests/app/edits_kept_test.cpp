@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -25,6 +26,7 @@
 #include "foundation/file_operations.h"
 #include "foundation/preferences.h"
 #include "platform/controls.h"
+#include "platform/forks.h"
 #include "platform/text_encoding.h"
 #include "tests/app/app_fixtures.h"
 #include "tests/support/test_support.h"
@@ -423,11 +425,34 @@ TEST_F(EditsKept, SaveAsAsksBeforeReplacingAnyOtherFile) {
 // A project file that another program wrote since this window opened or
 // saved it is not replaced silently: Save asks, Cancel keeps the other
 // program's file and the project unsaved, OK replaces it. A file that only
-// this window wrote is saved without a question, again and again.
+// this window wrote is saved without a question, again and again. An editor
+// that writes as many bytes within the second after the window read or
+// saved the file leaves its size and, on a volume that keeps its times to
+// the second, its time as they were (here the editor sets it back): that
+// change is asked about all the same.
 TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
+  // The editor's text: the project's name changed, as long as it was.
+  auto edited = [](const std::string& path) {
+    std::string text = gbtest::ReadTextFile(path);
+    const std::string named = "screen_saver_name=\"Demo\"";
+    const size_t at = text.find(named);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, named.size(), "screen_saver_name=\"Dusk\"");
+    return text;
+  };
+  // The file's times set back to what they were before the editor wrote.
+  auto keepingTime = [](const std::string& path, const std::function<void()>& write) {
+    ASSERT_TRUE(gbtest::KeepingTimes(path, write));
+  };
+  auto inPlace = [edited](const std::string& path) { ASSERT_TRUE(gbtest::WriteInPlace(path, edited(path))); };
+  auto renamedOver = [edited](const std::string& path) {
+    ASSERT_TRUE(gbtest::WriteFile(path + ".new", edited(path)));
+    ASSERT_EQ(std::rename((path + ".new").c_str(), path.c_str()), 0);
+  };
   const struct {
     const char* writer;
     std::function<void(const std::string& path)> write;
+    bool afterSave = false;  // the window saved the file just before
   } writers[] = {
       {"another instance renames and saves",
        [](const std::string& path) {
@@ -436,18 +461,13 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
          theirs.SetName("Renamed");
          ASSERT_EQ(WriteProjectFile(theirs, PathOf(path)), kProjectFileDone);
        }},
-      {"a text editor writes the file in place, as long as it was",
-       [](const std::string& path) {
-         std::string text = gbtest::ReadTextFile(path);
-         const size_t at = text.find("screen_saver_name=\"Demo\"");
-         ASSERT_NE(at, std::string::npos);
-         const std::string renamed = "screen_saver_name=\"Dusk\"";
-         text.replace(at, renamed.size(), renamed);
-         std::FILE* file = std::fopen(path.c_str(), "r+");
-         ASSERT_NE(file, nullptr);
-         ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), file), text.size());
-         ASSERT_EQ(std::fclose(file), 0);
-       }},
+      {"a text editor writes the file in place, as long as it was", inPlace},
+      {"an editor writes in place within the second after the window read the file",
+       [&](const std::string& path) { keepingTime(path, [&] { inPlace(path); }); }},
+      {"an editor writes in place within the second after the window saved the file",
+       [&](const std::string& path) { keepingTime(path, [&] { inPlace(path); }); }, true},
+      {"an editor puts a new file in place within the second after the window saved the file",
+       [&](const std::string& path) { keepingTime(path, [&] { renamedOver(path); }); }, true},
   };
   const std::string question = "has been changed by another application";
   auto asked = [&] {
@@ -459,6 +479,12 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
   for (const auto& w : writers) {
     SCOPED_TRACE(w.writer);
     const std::string path = OpenDemo("other-writer-" + std::to_string(n++)) + "Demo.gmx";
+    if (w.afterSave) {
+      ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("before.scr"); }));
+      Driver().ClearShown();
+      ASSERT_TRUE(Command(kCommandSave));
+      ASSERT_TRUE(AlertTexts().empty());
+    }
     ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetExitOnKeyPress(!list.GetExitOnKeyPress()); }));
     w.write(path);
     const std::string theirs = gbtest::ReadTextFile(path);
@@ -486,6 +512,178 @@ TEST_F(EditsKept, SaveAsksBeforeReplacingWhatAnotherProgramWroteSince) {
       EXPECT_TRUE(Window().GetUndoStack().IsSaved());
     }
   }
+}
+
+// Two instances save one project at the same moment: the other instance
+// begins its save while this one is putting its file in place (the rename
+// seam), and this one goes on once the other has ended its save or waits
+// for its turn. The later of the two finds the earlier one's file and asks,
+// as when the saves come one after the other: Cancel keeps the earlier
+// one's file and leaves its project unsaved, OK replaces it. Saved through
+// a link to the file and saved as a new name alike.
+struct OverlappingSave {
+  pid_t other = 0;
+  int go = -1;  // one byte written starts the other's save
+  bool started = false;
+  bool ended = false;
+  int status = -1;
+};
+OverlappingSave overlap;
+
+// Whether the process waits for a lock that another holds.
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string owner = " " + std::to_string(pid) + " ";
+  std::string line;
+  while (std::getline(locks, line))
+    if (line.find(" -> ") != std::string::npos && line.find(owner) != std::string::npos) return true;
+  return false;
+}
+
+void StartTheOtherSave() {
+  if (overlap.other <= 0 || overlap.started) return;
+  overlap.started = true;
+  const char go = 1;
+  if (write(overlap.go, &go, 1) != 1) return;
+  // A save that neither ends nor waits is not waited for past half a minute
+  // (the checks then fail).
+  for (int polls = 0; polls < 30000; ++polls) {
+    int status = 0;
+    if (waitpid(overlap.other, &status, WNOHANG) == overlap.other) {
+      overlap.ended = true;
+      overlap.status = status;
+      return;
+    }
+    if (WaitsForALock(overlap.other)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+TEST_F(EditsKept, OfTwoSavesAtTheSameMomentTheLaterOneIsAsked) {
+  std::ifstream locks("/proc/locks");
+  if (!locks) GTEST_SKIP() << "the locks that processes wait for cannot be read (/proc/locks)";
+  const std::string folder = OpenDemo("two-at-once");
+  const std::string project = folder + "Demo.gmx";
+  mkdir((folder + "links").c_str(), 0755);
+  unlink((folder + "links/Demo.gmx").c_str());  // of an earlier run of the test
+  ASSERT_EQ(symlink("../Demo.gmx", (folder + "links/Demo.gmx").c_str()), 0);
+  const struct {
+    const char* how;
+    std::string opened;     // what this instance opened (the other opened the file)
+    std::string saved;      // the file both save, "" for the project's own
+    const char* cancel;     // the script that declines to replace
+    const char* replace;    // and the one that replaces
+  } cases[] = {
+      {"save", project, "", "answer cancel\n", "answer ok\n"},
+      {"save through a link", folder + "links/Demo.gmx", "", "answer cancel\n", "answer ok\n"},
+      {"save as", project, folder + "Shared.gmx", "hit 'not!'\n", "hit 'ok  '\n"},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    for (const bool replaces : {false, true}) {
+      SCOPED_TRACE(std::string(c.how) + (replaces ? ", replaced" : ", kept"));
+      // Each save a name of its own: a name the project has already is no edit.
+      const std::string mine = "This" + std::to_string(round), theirs = "Other" + std::to_string(round++);
+      const std::string target = c.saved.empty() ? project : c.saved;
+      std::remove(c.saved.c_str());
+      ASSERT_TRUE(Window().OpenFile(PathOf(c.opened)));
+      int pipeEnds[2];
+      ASSERT_EQ(pipe(pipeEnds), 0);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      auto save = [&](const std::string& name) {
+        EXPECT_TRUE(Edit([&name](CSaverDataList& list) { list.SetName(name); }));
+        Window().ReloadPages();
+        if (!c.saved.empty()) CFileDialog::QueueAnswer(PathOf(c.saved));
+        return Command(c.saved.empty() ? kCommandSave : kCommandSaveAs) && Window().GetUndoStack().IsSaved();
+      };
+      if (child == 0) {
+        close(pipeEnds[1]);
+        if (!Window().OpenFile(PathOf(project))) _exit(100);
+        Script(replaces ? c.replace : c.cancel);
+        Driver().ClearShown();
+        char go = 0;
+        static_cast<void>(read(pipeEnds[0], &go, 1));
+        const bool saved = save(theirs);
+        _exit((saved ? 1 : 0) | (Driver().Shown().empty() ? 0 : 2));
+      }
+      close(pipeEnds[0]);
+      overlap = OverlappingSave{child, pipeEnds[1]};
+      plat::SetBeforeRenameHookForTesting(StartTheOtherSave);
+      Driver().ClearShown();
+      const bool saved = save(mine);
+      plat::SetBeforeRenameHookForTesting(nullptr);
+      close(pipeEnds[1]);
+      if (!overlap.ended) {
+        ASSERT_EQ(waitpid(child, &overlap.status, 0), child);
+      }
+      ASSERT_TRUE(WIFEXITED(overlap.status)) << overlap.status;
+      const int other = WEXITSTATUS(overlap.status);
+      ASSERT_NE(other, 100);
+      EXPECT_TRUE(overlap.started);
+      EXPECT_TRUE(saved);
+      EXPECT_TRUE(Driver().Shown().empty()) << AlertTexts().size();
+      EXPECT_TRUE(other & 2) << "the later save was not asked about the earlier one's file";
+      EXPECT_EQ(bool(other & 1), replaces);
+      CSaverDataList kept;
+      ASSERT_EQ(ReadProjectFile(PathOf(target), kept), kProjectFileDone);
+      EXPECT_EQ(kept.GetName(), replaces ? theirs : mine);
+      struct stat link;
+      EXPECT_TRUE(lstat((folder + "links/Demo.gmx").c_str(), &link) == 0 && S_ISLNK(link.st_mode));
+    }
+  }
+}
+
+// Two instances that each save their own edit of one project, at moments
+// that come closer and closer and then part again, with a slow rename
+// (a slow disk): of the two, one saves without a question and the file
+// holds its edit; the other is asked and, declining, stays unsaved. Never
+// are both saved with one edit lost.
+std::chrono::microseconds renameDelay{0};
+void SlowRename() { std::this_thread::sleep_for(renameDelay); }
+
+TEST_F(EditsKept, TwoInstancesSavingAtAnyMomentNeverBothSaveWithAnEditLost) {
+  const std::string path = OpenDemo("saves-at-any-moment") + "Demo.gmx";
+  renameDelay = std::chrono::milliseconds(3);
+  plat::SetBeforeRenameHookForTesting(SlowRename);
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const std::string names[2] = {"First" + std::to_string(round), "Second" + std::to_string(round)};
+    ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    const Clock::time_point start = Clock::now() + std::chrono::milliseconds(60);
+    const std::chrono::microseconds apart(500 * (round - 6));
+    pid_t children[2] = {0, 0};
+    for (int instance = 0; instance < 2; ++instance) {
+      children[instance] = fork();
+      ASSERT_GE(children[instance], 0);
+      if (children[instance] == 0) {
+        const std::string& name = names[instance];
+        const bool edited = Edit([&name](CSaverDataList& list) { list.SetName(name); });
+        Window().ReloadPages();
+        Script("answer cancel\n");
+        Driver().ClearShown();
+        std::this_thread::sleep_until(instance == 0 ? start : start + apart);
+        const bool saved = Window().Save() && Window().GetUndoStack().IsSaved();
+        _exit(edited ? (saved ? 1 : 0) | (Driver().Shown().empty() ? 0 : 2) : 100);
+      }
+    }
+    int outcome[2] = {0, 0};
+    for (int instance = 0; instance < 2; ++instance) {
+      int status = 0;
+      ASSERT_EQ(waitpid(children[instance], &status, 0), children[instance]);
+      ASSERT_TRUE(WIFEXITED(status));
+      outcome[instance] = WEXITSTATUS(status);
+      ASSERT_NE(outcome[instance], 100);
+    }
+    // 1: saved without a question; 2: asked, and not saved.
+    EXPECT_TRUE((outcome[0] == 1 && outcome[1] == 2) || (outcome[0] == 2 && outcome[1] == 1))
+        << outcome[0] << " " << outcome[1];
+    CSaverDataList kept;
+    ASSERT_EQ(ReadProjectFile(PathOf(path), kept), kProjectFileDone);
+    EXPECT_EQ(kept.GetName(), names[outcome[0] == 1 ? 0 : 1]);
+  }
+  plat::SetBeforeRenameHookForTesting(nullptr);
 }
 
 // Two instances of the main window saving one project again and again

@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "foundation/crc32.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "foundation/path_name.h"
@@ -22,9 +25,11 @@
 #include "platform/finder_info.h"
 #include "platform/forks.h"
 #include "platform/launcher.h"
+#include "platform/owners.h"
 #include "platform/resource_manager.h"
 #include "platform/resource_map.h"
 #include "platform/system_info.h"
+#include "platform/text_encoding.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -646,6 +651,164 @@ TEST(FileOperations, DataForksOpenForReadingOnly) {
   EXPECT_FALSE(CPathName(folder + "missing").OpenDataForkForReading(&fork));
   EXPECT_FALSE(CPathName(folder).OpenDataForkForReading(&fork));
   EXPECT_FALSE(CPathName(folder + "data").OpenDataForkForReading(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Versions of a file, and replacing only the version seen
+
+// Writes `text` over the file in place, and gives it back the times it had,
+// as an editor may within the second it read the file on a volume that
+// keeps its times to the second.
+void RewriteKeepingTime(const std::string& path, const std::string& text) {
+  ASSERT_TRUE(gbtest::KeepingTimes(path, [&] { ASSERT_TRUE(gbtest::WriteInPlace(path, text)); }));
+}
+
+// A file is another version once any of its bytes changed, also where its
+// identity, size and time all stayed: the version seen when the file was
+// read (the checksum of the bytes read) or looked at tells. Its own bytes
+// written again are the same version.
+TEST(FileOperations, AFileIsAnotherVersionOnceAnyOfItsBytesChanged) {
+  const std::string folder = gbtest::MakeTempFolder("versions");
+  const std::string path = folder + "file.txt";
+  const std::string original = "the first version of the file";
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    bool same;
+  } changes[] = {
+      {"none", [] {}, true},
+      {"its own bytes again, its time kept", [&] { RewriteKeepingTime(path, original); }, true},
+      {"one byte in place, its time kept", [&] { RewriteKeepingTime(path, "the first version of the filE"); }, false},
+      {"another file as long put in its place, its time kept",
+       [&] {
+         ASSERT_TRUE(gbtest::KeepingTimes(path, [&] {
+           ASSERT_TRUE(gbtest::WriteFile(folder + "new", "the other version of the file"));
+           ASSERT_EQ(std::rename((folder + "new").c_str(), path.c_str()), 0);
+         }));
+       },
+       false},
+      {"grown", [&] { ASSERT_TRUE(gbtest::WriteFile(path, original + ".")); }, false},
+      {"removed", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, false},
+  };
+  const struct {
+    const char* seen;
+    std::function<CFileStamp()> take;
+  } seens[] = {
+      {"as read",
+       [&] {
+         std::string bytes;
+         CFileStamp stamp;
+         int error = 0;
+         EXPECT_TRUE(ReadFileAndStamp(CPathName(path), 1024, &bytes, &stamp, &error)) << error;
+         EXPECT_EQ(bytes, original);
+         return stamp;
+       }},
+      {"as looked at", [&] { return ReadFileVersion(CPathName(path)); }},
+      // Long ago, as soon as it was written: its time cannot tell that
+      // version from one written right after it, and the file's time tells
+      // nothing more today.
+      {"as read an hour ago, as soon as it was written",
+       [&] {
+         CFileStamp stamp = ReadFileVersion(CPathName(path));
+         constexpr s64 kHour = 3600;
+         stamp.seconds -= kHour;
+         stamp.taken -= kHour * 1'000'000'000;
+         const struct timespec times[2] = {{stamp.seconds, stamp.nanoseconds}, {stamp.seconds, stamp.nanoseconds}};
+         EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         return stamp;
+       }},
+  };
+  for (const auto& seen : seens) {
+    for (const auto& c : changes) {
+      SCOPED_TRACE(std::string(seen.seen) + ", changed: " + c.change);
+      ASSERT_TRUE(gbtest::WriteFile(path, original));
+      const CFileStamp stamp = seen.take();
+      ASSERT_TRUE(stamp.exists);
+      c.make();
+      CFileStamp now;
+      EXPECT_EQ(IsSameVersion(stamp, CPathName(path), &now), c.same);
+      EXPECT_EQ(now.exists, gbtest::FileExists(path));
+      // The version found is one to compare with in turn.
+      if (now.exists) {
+        EXPECT_TRUE(IsSameVersion(now, CPathName(path), nullptr));
+      }
+    }
+  }
+  // Nothing seen and nothing there are the same.
+  EXPECT_TRUE(IsSameVersion(CFileStamp(), CPathName(folder + "missing"), nullptr));
+}
+
+// The new content is put in place while the file is the version seen (or
+// gone) without a question; at another version the user is asked, never
+// while the folder's turn is held (another saver may take it meanwhile):
+// No keeps the file and removes the new content, Yes replaces the version
+// asked about, and a file that changed once more while the question was up
+// is asked about again.
+TEST(FileOperations, AReplacementAsksAboutAnotherVersionOutsideTheTurnAndAgainWhenItChangesOnceMore) {
+  const std::string folder = gbtest::MakeTempFolder("replace-version");
+  const std::string path = folder + "file.txt";
+  // Whether another process could take the folder's turn at once.
+  auto turnIsFree = [&] {
+    const pid_t child = fork();
+    if (child == 0) {
+      plat::FolderTurn turn;
+      _exit(turn.Take(folder.substr(0, folder.size() - 1), [] { _exit(2); }) == noErr ? 0 : 1);
+    }
+    int status = -1;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;     // between the version seen and the commit
+    std::vector<bool> answers;           // to each question in turn
+    std::function<void(int asked)> asking;  // while a question is up
+    CFileReplacement::Outcome outcome;
+    const char* kept;                    // what the file holds then
+  } cases[] = {
+      {"the version seen", [] {}, {}, nullptr, CFileReplacement::Outcome::kReplaced, "new"},
+      {"gone", [&] { ASSERT_EQ(unlink(path.c_str()), 0); }, {}, nullptr, CFileReplacement::Outcome::kReplaced, "new"},
+      {"another version, kept", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); }, {false}, nullptr,
+       CFileReplacement::Outcome::kKept, "theirs"},
+      {"another version, replaced", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); }, {true}, nullptr,
+       CFileReplacement::Outcome::kReplaced, "new"},
+      {"changed again while asked, then kept", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); },
+       {true, false}, [&](int asked) { if (asked == 1) RewriteKeepingTime(path, "THEIRS"); },
+       CFileReplacement::Outcome::kKept, "THEIRS"},
+      {"changed again while asked, then replaced", [&] { ASSERT_TRUE(gbtest::WriteFile(path, "theirs")); },
+       {true, true}, [&](int asked) { if (asked == 1) RewriteKeepingTime(path, "THEIRS"); },
+       CFileReplacement::Outcome::kReplaced, "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(gbtest::WriteFile(path, "mine"));
+    const CFileStamp seen = ReadFileVersion(CPathName(path));
+    CFileReplacement replacement;
+    ASSERT_TRUE(replacement.Begin(CPathName(path)));
+    ASSERT_TRUE(gbtest::WriteFile(plat::ToHostPath(replacement.GetTemporary().GetString()), "new"));
+    u32 checksum = 0;
+    ASSERT_TRUE(ComputeStringCrc32("new", checksum));
+    replacement.SetWrittenChecksum(checksum);
+    c.meanwhile();
+    int asked = 0;
+    bool freeWhileAsked = true;
+    const CFileReplacement::Outcome outcome = replacement.CommitReplacing(seen, [&] {
+      freeWhileAsked = freeWhileAsked && turnIsFree();
+      const bool answer = size_t(asked) < c.answers.size() && c.answers[size_t(asked)];
+      ++asked;
+      if (c.asking) c.asking(asked);
+      return answer;
+    });
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(asked, int(c.answers.size()));
+    EXPECT_TRUE(freeWhileAsked);
+    EXPECT_EQ(gbtest::ReadTextFile(path), c.kept);
+    for (const std::string& name : gbtest::FolderNames(folder))
+      EXPECT_EQ(name.find(kSaveInTheMakingPrefix), std::string::npos) << name;
+    // What was put in place is the version this save saw last.
+    if (outcome == CFileReplacement::Outcome::kReplaced) {
+      EXPECT_TRUE(IsSameVersion(replacement.GetCommittedStamp(), CPathName(path), nullptr));
+    }
+  }
 }
 
 }  // namespace

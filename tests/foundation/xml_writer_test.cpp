@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/crc32.h"
 #include "foundation/finder_info.h"
 #include "tests/support/test_support.h"
 
@@ -12,7 +13,9 @@ namespace {
 
 std::string Folder() { return gbtest::MakeTempFolder("xml_writer"); }
 
-// Writes a document through `write` and returns the file's text.
+// Writes a document through `write` and returns the file's text. The
+// writer's checksum is that of every byte of the file, whichever way it was
+// written.
 template <typename Write>
 std::string WriteDocument(const std::string& name, const CXmlWriteOptions& options, Write write) {
   std::string path = Folder() + name;
@@ -20,7 +23,11 @@ std::string WriteDocument(const std::string& name, const CXmlWriteOptions& optio
   EXPECT_TRUE(writer.Open(CPathName(path), options, true));
   write(writer);
   EXPECT_TRUE(writer.Close());
-  return gbtest::ReadTextFile(path);
+  std::string text = gbtest::ReadTextFile(path);
+  u32 checksum = 0;
+  EXPECT_TRUE(ComputeCrc32(text.data(), text.size(), checksum));
+  EXPECT_EQ(writer.GetChecksum(), checksum) << text;
+  return text;
 }
 
 TEST(XmlWriter, WritesEitherDeclarationAndItsEnd) {

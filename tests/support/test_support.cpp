@@ -84,6 +84,21 @@ bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector
   return WriteFile(path, head) && truncate(path.c_str(), off_t(length)) == 0;
 }
 
+bool WriteInPlace(const std::string& path, const std::string& text) {
+  std::FILE* file = std::fopen(path.c_str(), "r+");
+  if (!file) return false;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+bool KeepingTimes(const std::string& path, const std::function<void()>& change) {
+  struct stat before;
+  if (stat(path.c_str(), &before) != 0) return false;
+  change();
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::string SourceFolder() { return plat::WithTrailingSlash(GB_SOURCE_DIR); }
 
 std::string SharedFolder() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,14 @@ std::vector<std::string> FolderNames(const std::string& folder);
 // it takes no room on disk and reads as zeros past `head`; false when it
 // cannot be made.
 bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector<uint8_t>& head = {});
+// Writes `text` over the start of the file at `path`, in place: the same
+// file, as an editor that writes in place does; false when it cannot.
+bool WriteInPlace(const std::string& path, const std::string& text);
+// Runs `change` and then gives what is at `path` the times of access and of
+// change that the file there had before, as a volume that keeps its times
+// to the second shows a change made within the second; false when the times
+// cannot be read or set.
+bool KeepingTimes(const std::string& path, const std::function<void()>& change);
 
 // The project's source folder, and the shared reference data beside it
 // ("" when that folder is absent: tests that need it skip).
