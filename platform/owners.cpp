@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -231,7 +232,13 @@ bool IsOwnerGone(const std::string& token) {
   unsigned long long started = 0;
   char state = 0;
   bool missing = false;
-  if (!ReadProcessStat(pid, &started, &state, &missing)) return missing;
+  if (!ReadProcessStat(pid, &started, &state, &missing)) {
+    // A /proc that hides the processes of other users (hidepid) shows a live
+    // process of another user as none: only the system's own answer that
+    // there is no such process tells it gone. One that it says lives (or
+    // may not be signalled) cannot have its start compared: it is kept.
+    return missing && kill(pid_t(pidNumber), 0) != 0 && errno == ESRCH;
+  }
   // A process that has ended but is not yet reaped is gone all the same.
   if (state == 'Z' || state == 'X' || state == 'x') return true;
   return std::to_string(started) != start;

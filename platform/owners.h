@@ -8,9 +8,9 @@
 // that comes upon such a name removes the item only when its owner is gone
 // (IsOwnerGone): a process that has ended, or whose pid another process has
 // taken since. What it cannot judge (a token of another boot or pid
-// namespace, which it cannot look up, or a name that holds no token) it
-// leaves alone, so that nothing of a live process and nothing of the user's
-// is ever taken.
+// namespace, which it cannot look up, a process that /proc hides from it,
+// or a name that holds no token) it leaves alone, so that nothing of a
+// live process and nothing of the user's is ever taken.
 //
 // Paths are host (UTF-8) paths.
 #pragma once
@@ -27,10 +27,14 @@ namespace plat {
 // This process's token; a forked child has a token of its own.
 std::string OwnerToken();
 // True when the process that `token` names has ended (or its pid now
-// belongs to a process started later). False while it runs, and whenever
-// that cannot be told: a token of another boot or pid namespace, a text
-// that is no token, or any token where /proc belongs to another pid
-// namespace than this process (a container given the host's /proc).
+// belongs to a process started later), as the system says for certain:
+// /proc shows a process of a later start (or one that has ended) under the
+// pid, or, where /proc shows none, a signal 0 finds no such process. False
+// while it runs, and whenever that cannot be told: a process that /proc
+// hides (hidepid, another user's) but that the signal finds, a token of
+// another boot or pid namespace, a text that is no token, or any token
+// where /proc belongs to another pid namespace than this process (a
+// container given the host's /proc).
 [[nodiscard]] bool IsOwnerGone(const std::string& token);
 
 // A new name for an item of this process: `prefix`, the token, "-" and a

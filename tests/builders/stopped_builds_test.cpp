@@ -35,6 +35,7 @@
 #include "builders/installer_builder.h"
 #include "builders/saver_project.h"
 #include "builders/staging_folder.h"
+#include "foundation/file_operations.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
 #include "platform/forks.h"
@@ -995,6 +996,69 @@ TEST_F(StoppedBuilds, InstallsBesideRebuildsOfTheirInstallerInstallOneVersionWho
     }
   }
   EXPECT_GT(succeeded, 0);
+}
+
+// The other user of the tests of builds of other users.
+constexpr unsigned kNobody = 65534;
+
+// A folder of the test for the other user: its own.
+std::string FolderOfNobody(const std::string& folder) {
+  EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0) << folder;
+  gbtest::LetOtherUsersReach(folder);
+  return folder;
+}
+
+// Where /proc hides the processes of other users (hidepid), another user's
+// build and save find what a live build and a live save own in the folders
+// they share (each user's work folder is its own) as if no process owned
+// it: they keep it all the same, as the system says its owner lives, and
+// remove only what processes that have ended left.
+TEST_F(StoppedBuilds, WhereProcHidesOtherUsersProcessesWhatALiveBuildOrSaveOwnsIsKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's build needs root to start";
+  const std::string out = Folder("hidden-out");
+  // This process is the live owner; a child that has ended, the gone one.
+  const std::string live = plat::OwnerToken(), tokenFile = base_ + "gone-token";
+  gbtest::ChildAsUser ended(geteuid(), [&tokenFile] { return gbtest::WriteFile(tokenFile, plat::OwnerToken()) ? 0 : 1; });
+  ASSERT_EQ(ended.Wait(), 0);
+  const std::string gone = gbtest::ReadTextFile(tokenFile);
+  const struct {
+    const char* what;
+    std::string folder, prefix, suffix;
+  } places[] = {
+      {"a build's output in the making", out, kPendingOutputPrefix, ""},
+      {"a save in the making", projectFolder_, kSaveInTheMakingPrefix, ".gmx"},
+  };
+  // Each a folder with a file in it, which the other user may remove.
+  for (const auto& place : places) {
+    ASSERT_EQ(chmod(place.folder.c_str(), 0777), 0);
+    gbtest::LetOtherUsersReach(place.folder);
+    for (const std::string& token : {live, gone}) {
+      const std::string item = place.folder + place.prefix + token + "-1" + place.suffix;
+      ASSERT_EQ(mkdir(item.c_str(), 0755), 0) << item;
+      ASSERT_TRUE(gbtest::WriteFile(item + "/file", "part"));
+      ASSERT_EQ(chown((item + "/file").c_str(), kNobody, kNobody), 0);
+      FolderOfNobody(item);
+    }
+  }
+  const std::string project = projectFolder_ + "Aquarium.gmx";
+  gbtest::ChildAsUser other(
+      kNobody,
+      [&] {
+        static_cast<void>(RemoveLeftoversOfStoppedBuilds(CPathName(out)));
+        static_cast<void>(RemoveLeftoversOfStoppedSaves(CPathName(project)));
+        return 0;
+      },
+      true);
+  const int status = other.Wait();
+  if (!other.Skipped().empty()) GTEST_SKIP() << other.Skipped();
+  ASSERT_EQ(status, 0);
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.what);
+    EXPECT_TRUE(gbtest::FileExists(place.folder + place.prefix + live + "-1" + place.suffix + "/file"))
+        << "a live process's item was removed";
+    EXPECT_FALSE(gbtest::FileExists(place.folder + place.prefix + gone + "-1" + place.suffix))
+        << "an ended process's item was kept";
+  }
 }
 
 }  // namespace

@@ -460,4 +460,41 @@ TEST(Owners, ATurnAtAFolderThatCannotBeReadWaitsAllTheSame) {
   ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), root.st_mode & 07777), 0);
 }
 
+// The other user of the tests of other users' processes.
+constexpr unsigned kNobody = 65534;
+
+// Where /proc hides the processes of other users (hidepid), another user's
+// live process looks like none there: the system's signal says it lives,
+// and what it owns is kept; a process that has ended is gone all the same.
+TEST(Owners, AProcessThatProcHidesIsNeverTakenForGone) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's processes need root to start";
+  const std::string folder = gbtest::MakeTempFolder("owners-hidden");
+  std::string live, gone;
+  std::unique_ptr<Child> child = ChildWithToken(folder + "live-token", live);
+  ChildWithToken(folder + "gone-token", gone)->Stop();
+  const std::string liveItem = folder + ".x-" + live + "-1", goneItem = folder + ".x-" + gone + "-1";
+  for (const std::string& item : {liveItem, goneItem}) ASSERT_TRUE(gbtest::WriteFile(item, "item"));
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  gbtest::LetOtherUsersReach(folder);
+  const std::string shown = "/proc/" + std::to_string(child->Pid());
+  enum { kJudged = 0, kLiveTakenForGone, kGoneKept, kNothingHidden, kNotOneRemoved };
+  gbtest::ChildAsUser judge(
+      kNobody,
+      [&] {
+        if (access(shown.c_str(), F_OK) == 0) return int(kNothingHidden);
+        if (plat::IsOwnerGone(live)) return int(kLiveTakenForGone);
+        if (!plat::IsOwnerGone(gone)) return int(kGoneKept);
+        return plat::RemoveItemsOfGoneOwners(folder, ".x-") == 1 ? int(kJudged) : int(kNotOneRemoved);
+      },
+      true);
+  const int judged = judge.Wait();
+  if (!judge.Skipped().empty()) GTEST_SKIP() << judge.Skipped();
+  if (judged == kNothingHidden) GTEST_SKIP() << "the /proc mounted with hidepid=2 hides nothing here";
+  EXPECT_NE(judged, kLiveTakenForGone) << "a live process that /proc hides was taken for gone";
+  EXPECT_NE(judged, kGoneKept) << "a process that has ended was taken for live";
+  EXPECT_EQ(judged, kJudged);
+  EXPECT_TRUE(Exists(liveItem));
+  EXPECT_FALSE(Exists(goneItem));
+}
+
 }  // namespace
