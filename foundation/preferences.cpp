@@ -141,8 +141,9 @@ bool CPreferences::Synchronize() {
   if (!pending_.empty()) {
     const std::string folder = storePath_.substr(0, storePath_.rfind('/') + 1);
     if (!MakeFolders(folder)) return false;
-    // Without a turn (a file system without locks) the write goes on alone.
-    static_cast<void>(turn.Take(folder));
+    // A turn that cannot be had stops the write: another process may be
+    // writing its changes at the same moment.
+    if (turn.Take(folder) != noErr) return false;
   }
   PlistValue stored;
   int fileError = 0;

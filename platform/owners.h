@@ -63,14 +63,15 @@ int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(con
 // of files removed.
 int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix);
 
-// A turn at a folder: an advisory lock (flock) on the folder itself, held
-// until Release or the object goes, and given up by the system when the
-// process ends, however it ends. Turns of one process nest: a second turn at
-// a folder this process holds is granted at once. A folder that this
-// process may write into but not read (so not open) gives its turns by the
-// turn file kTurnFileName in it instead, made there the first time and
-// kept: processes that may read the folder lock the folder, those that may
-// not, the file.
+// A turn at a folder: an advisory lock (flock) on the turn file
+// kTurnFileName in the folder, held until Release or the object goes, and
+// given up by the system when the process ends, however it ends. Every
+// process locks that one file, whatever its rights to the folder: it opens
+// the file that is there, or makes it (readable by all, whatever the
+// umask), and the process that holds the turn removes it as it releases the
+// turn (where it may: in another user's sticky folder the file stays for
+// the next turn). Turns of one process nest: a second turn at a folder this
+// process holds is granted at once.
 extern const char kTurnFileName[];  // ".glimmerbox-turn"
 
 class FolderTurn {
@@ -82,8 +83,15 @@ class FolderTurn {
 
   // Waits for the folder's turn: when another process holds it, `waiting`
   // is called once and the call returns when that process releases it or
-  // ends. noErr when the turn is held; an error when the folder cannot be
-  // opened. A file system without such locks grants the turn unlocked.
+  // ends. noErr when the turn is held. Granted without a lock: on a file
+  // system without such locks, and at a folder where this process may make
+  // no item (no right to write there, a read-only volume, no room), which
+  // no turn file is in, so nobody holds its turn, and which this process
+  // cannot change (whatever it would write there fails and says why). An
+  // error when the turn cannot be had: fnfErr or dirNFErr when the folder
+  // is missing or is no folder; for an item in the turn file's place that
+  // is no regular file notAFileErr (a folder) or another error; permErr for
+  // a turn file this process may not open; tmfoErr and the like.
   [[nodiscard]] OSErr Take(const std::string& hostFolder, const std::function<void()>& waiting = nullptr);
   void Release();
   [[nodiscard]] bool IsHeld() const { return held_; }
