@@ -30,6 +30,10 @@ enum : int {
   kTextLeftOutMessage = 3046,
   // Another build writes into the output folder: this one waits its turn.
   kWaitingForOtherBuildMessage = 3070,
+  // The turn at the output folder cannot be had: the folder, and the
+  // reason (FailureReason) when one can be told.
+  kNoTurnMessage = 3071,
+  kNoTurnBecauseMessage = 3072,
   // A project with sub-items: the Windows saver carries the main movie only.
   kWinSaverMainMovieOnlyMessage = 3131,
   // The steps of an installer: its screen saver, then its compressing with

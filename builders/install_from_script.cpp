@@ -179,10 +179,9 @@ bool CInstallItem::Install(const CPathName&) {
     folder = savers;
   }
   // Installs into one folder take turns; what a stopped install left there
-  // goes first. A folder whose turn cannot be had is installed into all the
-  // same.
+  // goes first. Nothing is installed into a folder whose turn cannot be had.
   COutputTurn turn;
-  static_cast<void>(turn.Take(folder));
+  if (!turn.Take(folder) && turn.Refusal(nullptr) != 0) return false;
   bool installed = InstallChildren(folder);
   CallHook(*this);
   return installed;

@@ -80,11 +80,14 @@ bool CProjectorBuilder::Build(CDataList& list, u32) {
     return false;
 
   // Builds into one output folder take turns, so that the outputs there all
-  // come from one build. A folder that cannot be opened is for the steps to
-  // report.
+  // come from one build. A folder that is missing is for the steps to
+  // report; a turn that cannot be had stops the build.
   COutputTurn turn;
-  if (list.GetOutputMacPpc() || list.GetOutputMacIntel() || list.GetOutputMacUniversal() || list.GetOutputWin())
-    static_cast<void>(turn.Take(list.GetOutputFolder(), [this](const std::string& text) { progress.Say(text); }));
+  if ((list.GetOutputMacPpc() || list.GetOutputMacIntel() || list.GetOutputMacUniversal() || list.GetOutputWin()) &&
+      !turn.Take(list.GetOutputFolder(), [this](const std::string& text) { progress.Say(text); })) {
+    std::string reason;
+    if (const int noTurn = turn.Refusal(&reason)) return progress.Fail(noTurn, ShownPath(turn.GetFolder()), reason);
+  }
 
   struct MacOutput {
     bool selected;

@@ -50,12 +50,15 @@ bool CSaverBuilder::Build(CSaverDataList* list, CStaticText* status) {
   if (buildsInstaller && (!CheckWinInstallerNames(*list) || !CheckWinInstallerSize(*list))) return false;
 
   // Builds into one output folder take turns, so that the outputs there all
-  // come from one build. A folder that cannot be opened is for the steps to
-  // report.
+  // come from one build. A folder that is missing is for the steps to
+  // report; a turn that cannot be had stops the build.
   COutputTurn turn;
-  if (list->GetOutputMacUniversal() || list->GetOutputMacUniversalInstaller() || list->GetOutputWin() ||
-      list->GetOutputWinInstaller())
-    static_cast<void>(turn.Take(list->GetOutputFolder(), [this](const std::string& text) { Show(text); }));
+  if ((list->GetOutputMacUniversal() || list->GetOutputMacUniversalInstaller() || list->GetOutputWin() ||
+       list->GetOutputWinInstaller()) &&
+      !turn.Take(list->GetOutputFolder(), [this](const std::string& text) { Show(text); })) {
+    std::string reason;
+    if (const int noTurn = turn.Refusal(&reason)) return Report(noTurn, ShownPath(turn.GetFolder()), reason);
+  }
 
   CPathName output(nullptr);
   if (list->GetOutputMacUniversal()) {

@@ -142,16 +142,18 @@ bool CSaverProjectBuilder::CopyProjectFileInto(const CPathName& source, const CP
 
 bool CSaverProjectBuilder::BuildSaver(const CPathName& saverPath, const BuildRequest& request) {
   progress.Begin(request.progress);
-  TakeOutputTurn(saverPath);
-  return BuildSaverBundle(saverPath, request.overwrite);
+  return TakeOutputTurn(saverPath) && BuildSaverBundle(saverPath, request.overwrite);
 }
 
-void CSaverProjectBuilder::TakeOutputTurn(const CPathName& output) {
+bool CSaverProjectBuilder::TakeOutputTurn(const CPathName& output) {
   CPathName folder(nullptr);
-  if (!GetOutputFolder(output, folder)) return;
-  if (outputTurn.IsHeld() && outputTurn.GetFolder().IsSameAs(CPathName(folder.GetAbsolutePath(0)))) return;
-  // A folder that cannot be opened is for the steps to report.
-  static_cast<void>(outputTurn.Take(folder, [this](const std::string& text) { progress.Say(text); }));
+  if (!GetOutputFolder(output, folder)) return true;
+  if (outputTurn.IsHeld() && outputTurn.GetFolder().IsSameAs(CPathName(folder.GetAbsolutePath(0)))) return true;
+  // A folder that is missing is for the steps to report.
+  if (outputTurn.Take(folder, [this](const std::string& text) { progress.Say(text); })) return true;
+  std::string reason;
+  const int refusal = outputTurn.Refusal(&reason);
+  return refusal == 0 || progress.Fail(refusal, ShownPath(outputTurn.GetFolder()), reason);
 }
 
 bool CSaverProjectBuilder::BuildSaverBundle(const CPathName& saverPath, bool overwrite) {
@@ -291,7 +293,7 @@ bool CSaverProjectBuilder::BuildWindowsSaver(const BuildRequest& request) {
   if (!CheckWindowsSaverFiles(output, list)) return false;
   CPathName outputFolder(nullptr);
   if (!GetOutputFolder(output, outputFolder)) return progress.Fail(kNoOutputFolderMessage, ShownPath(output));
-  TakeOutputTurn(output);
+  if (!TakeOutputTurn(output)) return false;
   if (output.Exists()) {
     if (!request.overwrite) return progress.Fail(kOutputExistsMessage, ShownPath(output));
     // A single-file output never takes the place of a folder.
@@ -319,7 +321,7 @@ bool CSaverProjectBuilder::BuildInstaller(const CPathName& installerPath, const 
   CPathName outputFolder(nullptr);
   if (!GetOutputFolder(installerApp, outputFolder))
     return progress.Fail(kNoOutputFolderMessage, ShownPath(installerApp));
-  TakeOutputTurn(installerApp);
+  if (!TakeOutputTurn(installerApp)) return false;
   if (installerApp.Exists() && !request.overwrite) return progress.Fail(kOutputExistsMessage, ShownPath(installerApp));
   CPathName item(nullptr);
   if (!FindTemplate(project.GetInstallerFolder(), kInstallerName, item) ||

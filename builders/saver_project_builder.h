@@ -120,8 +120,9 @@ class CSaverProjectBuilder {
  private:
   [[nodiscard]] bool BuildSaverBundle(const CPathName& saverPath, bool overwrite);
   // Takes the turn at the folder of `output` (waiting, and saying so, while
-  // another build holds it), unless it is held already.
-  void TakeOutputTurn(const CPathName& output);
+  // another build holds it), unless it is held already; false, reported,
+  // when the folder is there but its turn cannot be had.
+  [[nodiscard]] bool TakeOutputTurn(const CPathName& output);
   // The template item `name` of a folder; false, reported, when missing.
   [[nodiscard]] bool FindTemplate(const CPathName& folder, const char* name, CPathName& item);
   // The extra files with their names in the bundle's Resources, checked.

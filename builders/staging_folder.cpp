@@ -195,9 +195,17 @@ bool COutputTurn::Take(const CPathName& outputFolder, const std::function<void(c
   auto waiting = [this, &say] {
     if (say) say(FormatBuildMessage(kWaitingForOtherBuildMessage, ShownPath(folder)));
   };
-  if (host.empty() || turn.Take(host, waiting) != noErr) return false;
+  error = host.empty() ? OSErr(fnfErr) : turn.Take(host, waiting);
+  if (error != noErr) return false;
   static_cast<void>(RemoveLeftoversOfStoppedBuilds(folder));
   return true;
+}
+
+int COutputTurn::Refusal(std::string* reason) const {
+  if (turn.IsHeld() || error == noErr || error == fnfErr || error == dirNFErr) return 0;
+  const std::string why = FailureReason(error, plat::JoinHostPath(HostPathOf(folder), plat::kTurnFileName), false);
+  if (reason) *reason = why;
+  return why.empty() ? kNoTurnMessage : kNoTurnBecauseMessage;
 }
 
 int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {

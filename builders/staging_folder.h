@@ -93,23 +93,30 @@ class CPendingOutput {
 };
 
 // The turn of a build at an output folder, held while the object lives
-// (plat::FolderTurn on the folder itself). While another build holds it,
+// (plat::FolderTurn at the folder). While another build holds it,
 // Take gives `say` the status text that tells so and waits until that
 // build is done or has ended. Once the turn is held, what stopped builds
 // left in the output folder and in the work subfolder is removed
 // (RemoveLeftoversOfStoppedBuilds).
 class COutputTurn {
  public:
-  // False when the folder cannot be opened (nothing is held then).
+  // False when the turn is not held: the folder is missing, or its turn
+  // cannot be had (Refusal tells).
   [[nodiscard]] bool Take(const CPathName& outputFolder,
                           const std::function<void(const std::string& status)>& say = nullptr);
   void Release() { turn.Release(); }
   [[nodiscard]] bool IsHeld() const { return turn.IsHeld(); }
   const CPathName& GetFolder() const { return folder; }
+  // How a build that did not get the turn fails: 0 when it goes on (the
+  // turn is held, or the folder is missing or no folder, which the steps
+  // that write there report); otherwise the message that names the folder
+  // (kNoTurnMessage, or kNoTurnBecauseMessage with `*reason`).
+  [[nodiscard]] int Refusal(std::string* reason) const;
 
  private:
   plat::FolderTurn turn;
   CPathName folder{nullptr};
+  OSErr error = noErr;
 };
 
 // Removes from `folder` (when given) and from the application's work

@@ -456,7 +456,10 @@ int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
   if (file.IsEmpty()) return 0;
   const std::string host = plat::ToHostPath(file.GetAbsolutePath(0));
   if (host.empty()) return 0;
-  return plat::RemoveItemsOfGoneOwners(plat::HostParentFolder(host), kSaveInTheMakingPrefix);
+  const std::string folder = plat::HostParentFolder(host);
+  // A save stopped while it held the folder's turn leaves the turn's file.
+  static_cast<void>(plat::RemoveTurnFileNobodyHolds(folder));
+  return plat::RemoveItemsOfGoneOwners(folder, kSaveInTheMakingPrefix);
 }
 
 CFileReplacement::~CFileReplacement() {

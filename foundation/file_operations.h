@@ -46,7 +46,8 @@
 extern const char kSaveInTheMakingPrefix[];  // ".glimmerbox-save-"
 
 // Removes, from the folder of `file`, the new contents that saves whose
-// process is gone left there. The number of items removed.
+// process is gone left there, and the turn's file of a save that ended while
+// it held the folder's turn. The number of new contents removed.
 int RemoveLeftoversOfStoppedSaves(const CPathName& file);
 
 // What tells one version of a file from another: the file's identity

@@ -176,8 +176,8 @@ bool CPreferences::Synchronize() {
   if (writing) {
     const std::string folder = storePath_.substr(0, storePath_.rfind('/') + 1);
     if (const OSErr made = MakeFolders(folder); made != noErr) return FileFailed(made);
-    // A file system without locks grants the turn unlocked; an error is a
-    // folder that cannot be used.
+    // A turn that cannot be had stops the write (another process may be
+    // writing its changes at the same moment), saying why.
     if (const OSErr taken = turn.Take(folder); taken != noErr) return FileFailed(taken);
   }
   PlistValue stored;

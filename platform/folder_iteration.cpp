@@ -9,6 +9,7 @@
 
 #include "platform/forks.h"
 #include "platform/file_refs.h"
+#include "platform/owners.h"
 
 namespace plat {
 
@@ -36,7 +37,7 @@ OSErr FolderListing::Open(const std::string& hostFolder) {
       break;
     }
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || IsHiddenSidecar(folder_, name)) continue;
+    if (name == "." || name == ".." || name == kTurnFileName || IsHiddenSidecar(folder_, name)) continue;
     names_.push_back(std::move(name));
   }
   OSErr result = ErrnoToOSErr(readError);

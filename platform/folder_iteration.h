@@ -1,8 +1,10 @@
 // Folder listings of the host layer.
 //
 // A listing holds the names of a folder's items in byte order of their
-// names, so that every walk of a tree is repeatable. "." and "..", and the
-// resource-fork sidecars of items that exist (see forks.h), are left out.
+// names, so that every walk of a tree is repeatable. "." and "..", the
+// resource-fork sidecars of items that exist (see forks.h) and the turn
+// file of a folder (see owners.h), which is there only while a process
+// holds its turn, are left out: no copy or archive of a folder takes it.
 // The names are read when the listing opens: items added later are not
 // seen, items deleted since come back as names that no longer exist (the
 // caller's catalog read tells). A symbolic link is listed as an item and is

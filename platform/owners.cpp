@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -194,7 +195,8 @@ std::vector<std::string> NamesIn(const std::string& hostFolder,
 
 // The folder turns this process holds.
 struct TurnEntry {
-  int fd = -1;
+  int fd = -1;  // the locked turn file; -1 for a turn without a lock
+  std::string file;
   int count = 0;
   pid_t pid = 0;
 };
@@ -231,7 +233,13 @@ bool IsOwnerGone(const std::string& token) {
   unsigned long long started = 0;
   char state = 0;
   bool missing = false;
-  if (!ReadProcessStat(pid, &started, &state, &missing)) return missing;
+  if (!ReadProcessStat(pid, &started, &state, &missing)) {
+    // A /proc that hides the processes of other users (hidepid) shows a live
+    // process of another user as none: only the system's own answer that
+    // there is no such process tells it gone. One that it says lives (or
+    // may not be signalled) cannot have its start compared: it is kept.
+    return missing && kill(pid_t(pidNumber), 0) != 0 && errno == ESRCH;
+  }
   // A process that has ended but is not yet reaped is gone all the same.
   if (state == 'Z' || state == 'X' || state == 'x') return true;
   return std::to_string(started) != start;
@@ -270,66 +278,147 @@ int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(con
 
 bool ClaimOpenFile(int fd) { return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
+namespace {
+
+// Removes the regular file at `path` when no process holds it locked: it is
+// removed while this process holds the lock, and only the file it locked.
+[[nodiscard]] bool RemoveIfUnclaimed(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened, named;
+  const bool removed = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                       lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                       named.st_ino == opened.st_ino && unlink(path.c_str()) == 0;
+  close(fd);
+  return removed;
+}
+
+}  // namespace
+
 int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix) {
   const std::vector<std::string> names = NamesIn(hostFolder, [&](const std::string& name) {
     return name.size() >= prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
   });
   int removed = 0;
-  for (const std::string& name : names) {
-    const std::string path = JoinHostPath(hostFolder, name);
-    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) continue;
-    struct stat opened, named;
-    // Removed while this process holds the claim, and only the file it holds.
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
-        unlink(path.c_str()) == 0)
-      ++removed;
-    close(fd);
-  }
+  for (const std::string& name : names)
+    if (RemoveIfUnclaimed(JoinHostPath(hostFolder, name))) ++removed;
   return removed;
+}
+
+bool RemoveTurnFileNobodyHolds(const std::string& hostFolder) {
+  return RemoveIfUnclaimed(JoinHostPath(hostFolder, kTurnFileName));
 }
 
 namespace {
 
-// What a process locks for its turn at a folder: the folder itself, or,
-// where it may write into the folder but not read it (which opening it
-// needs), the turn file in it. -1 with errno set when it has neither.
-int OpenTurnLock(const std::string& hostFolder) {
-  const int fd = open(hostFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0 || errno != EACCES) return fd;
-  struct stat info;
-  if (stat(hostFolder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    errno = EACCES;
-    return -1;
-  }
-  // Made once and kept: a file that went away could be locked by one
-  // process while another made a new one.
-  const std::string file = JoinHostPath(hostFolder, kTurnFileName);
-  const int lock = open(file.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (lock < 0) return -1;
-  if (fstat(lock, &info) != 0 || !S_ISREG(info.st_mode)) {
+// The mode of a turn file, whatever the umask of its maker: every process
+// that comes to the folder opens it (for reading, which locking needs).
+constexpr mode_t kTurnFileMode = 0644;
+// How often a turn file that cannot be opened is tried again before the
+// refusal is believed: its maker sets its mode right after making it.
+constexpr int kRefusedTurnFileAttempts = 50;
+// How often a turn is sought again after the turn file it locked had been
+// removed by the process that held the turn: each time, another process
+// has had its turn.
+constexpr int kTurnRounds = 10000;
+
+// Whether `path` names the file `opened` is.
+[[nodiscard]] bool NamesFile(const std::string& path, const struct stat& opened) {
+  struct stat named;
+  return lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
+// Whether this process may add, rename or remove items in `hostFolder`.
+[[nodiscard]] bool MayChangeFolder(const std::string& hostFolder) {
+  return faccessat(AT_FDCWD, hostFolder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+// Errors of making a file in a folder that say that this process may make
+// nothing there.
+[[nodiscard]] bool RefusesNewItems(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ENOSPC || error == EDQUOT;
+}
+
+// Whether flock failed because the file system has no such locks.
+[[nodiscard]] bool HasNoLocks(int error) { return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP; }
+
+// The turn of a process at a folder: the turn file kTurnFileName in the
+// folder, locked. Every process, whatever its rights, locks that one file:
+// opened as it is, or made when it is missing. The process that holds the
+// turn removes the file as it releases the turn, so a process that locked
+// it while waiting goes on only when the folder's turn file is still the
+// one it locked, and seeks the turn again otherwise.
+//
+// noErr with `*fd` the locked file; noErr with `*fd` -1 for a turn
+// without a lock: a file system without such locks, or a folder where this
+// process may make no item (no turn file is there, so nobody holds the
+// turn, and this process can change nothing there: whatever it would write
+// fails and says why). An error when the turn cannot be had.
+[[nodiscard]] OSErr LockTurnFile(const std::string& hostFolder, const std::string& file,
+                                 const std::function<void()>& waiting, int* fd) {
+  *fd = -1;
+  bool waited = false;
+  int refusals = 0;
+  for (int round = 0; round < kTurnRounds; ++round) {
+    bool made = false;
+    // Opened without O_CREAT first: in a sticky folder, the kernel refuses
+    // O_CREAT on another user's file (protected_regular).
+    int lock = open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (lock < 0 && errno == ENOENT) {
+      lock = open(file.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, kTurnFileMode);
+      if (lock < 0 && errno == EEXIST) continue;  // made by another process meanwhile
+      if (lock < 0 && RefusesNewItems(errno)) return noErr;
+      made = lock >= 0;
+      if (made) static_cast<void>(fchmod(lock, kTurnFileMode));
+    }
+    if (lock < 0) {
+      const int error = errno;
+      if (error == EACCES && !MayChangeFolder(hostFolder)) return noErr;
+      if (error == EACCES && ++refusals < kRefusedTurnFileAttempts) {
+        usleep(1000);
+        continue;
+      }
+      // ELOOP: a link where the turn file belongs.
+      return ErrnoToOSErr(error);
+    }
+    struct stat opened {};
+    if (fstat(lock, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      const bool folder = S_ISDIR(opened.st_mode);
+      close(lock);
+      // A folder or a special file where the turn file belongs.
+      return folder ? OSErr(notAFileErr) : OSErr(ioErr);
+    }
+    int result = flock(lock, LOCK_EX | LOCK_NB);
+    if (result != 0 && errno == EWOULDBLOCK) {
+      if (waiting && !waited) waiting();
+      waited = true;
+      while ((result = flock(lock, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+    }
+    if (result != 0) {
+      const int error = errno;
+      if (made && NamesFile(file, opened)) static_cast<void>(unlink(file.c_str()));
+      close(lock);
+      return HasNoLocks(error) ? OSErr(noErr) : ErrnoToOSErr(error);
+    }
+    if (NamesFile(file, opened)) {
+      *fd = lock;
+      return noErr;
+    }
     close(lock);
-    errno = EACCES;
-    return -1;
   }
-  return lock;
+  return fBsyErr;
 }
 
 }  // namespace
 
 OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()>& waiting) {
   Release();
-  const int fd = OpenTurnLock(hostFolder);
-  if (fd < 0) return ErrnoToOSErr(errno);
-  // Turns are told apart by their folder, whatever is locked.
+  // Turns are told apart by their folder.
   struct stat info;
-  if (fstat(fd, &info) != 0 || (!S_ISDIR(info.st_mode) && stat(hostFolder.c_str(), &info) != 0)) {
-    const OSErr error = ErrnoToOSErr(errno);
-    close(fd);
-    return error;
-  }
+  if (stat(hostFolder.c_str(), &info) != 0) return ErrnoToOSErr(errno);
+  if (!S_ISDIR(info.st_mode)) return dirNFErr;
   const std::pair<dev_t, ino_t> key(info.st_dev, info.st_ino);
   {
     std::lock_guard<std::mutex> lock(TurnsMutex());
@@ -337,7 +426,6 @@ OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()
     if (found != Turns().end()) {
       if (found->second.pid == getpid()) {
         ++found->second.count;
-        close(fd);
         device_ = key.first;
         inode_ = key.second;
         held_ = true;
@@ -345,23 +433,16 @@ OSErr FolderTurn::Take(const std::string& hostFolder, const std::function<void()
       }
       // A turn of the process this one was forked from: its lock stays with
       // that process (closing this copy of the descriptor does not release it).
-      close(found->second.fd);
+      if (found->second.fd >= 0) close(found->second.fd);
       Turns().erase(found);
     }
   }
-  int result = flock(fd, LOCK_EX | LOCK_NB);
-  if (result != 0 && errno == EWOULDBLOCK) {
-    if (waiting) waiting();
-    while ((result = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-  }
-  if (result != 0 && errno != ENOLCK && errno != EINVAL && errno != EOPNOTSUPP) {
-    const OSErr error = ErrnoToOSErr(errno);
-    close(fd);
-    return error;
-  }
+  const std::string file = JoinHostPath(hostFolder, kTurnFileName);
+  int fd = -1;
+  const OSErr error = LockTurnFile(hostFolder, file, waiting, &fd);
+  if (error != noErr) return error;
   std::lock_guard<std::mutex> lock(TurnsMutex());
-  Turns()[key] = TurnEntry{fd, 1, getpid()};
+  Turns()[key] = TurnEntry{fd, file, 1, getpid()};
   device_ = key.first;
   inode_ = key.second;
   held_ = true;
@@ -375,8 +456,16 @@ void FolderTurn::Release() {
   auto found = Turns().find({device_, inode_});
   if (found == Turns().end() || found->second.pid != getpid()) return;
   if (--found->second.count > 0) return;
-  flock(found->second.fd, LOCK_UN);
-  close(found->second.fd);
+  const TurnEntry& entry = found->second;
+  if (entry.fd >= 0) {
+    // Nothing of the turn stays in the folder: its file goes while the lock
+    // keeps every other process from taking it. One that cannot be removed
+    // (in another user's sticky folder) stays for the next turn.
+    struct stat opened;
+    if (fstat(entry.fd, &opened) == 0 && NamesFile(entry.file, opened)) static_cast<void>(unlink(entry.file.c_str()));
+    flock(entry.fd, LOCK_UN);
+    close(entry.fd);
+  }
   Turns().erase(found);
 }
 

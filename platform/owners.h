@@ -8,9 +8,9 @@
 // that comes upon such a name removes the item only when its owner is gone
 // (IsOwnerGone): a process that has ended, or whose pid another process has
 // taken since. What it cannot judge (a token of another boot or pid
-// namespace, which it cannot look up, or a name that holds no token) it
-// leaves alone, so that nothing of a live process and nothing of the user's
-// is ever taken.
+// namespace, which it cannot look up, a process that /proc hides from it,
+// or a name that holds no token) it leaves alone, so that nothing of a
+// live process and nothing of the user's is ever taken.
 //
 // Paths are host (UTF-8) paths.
 #pragma once
@@ -27,10 +27,14 @@ namespace plat {
 // This process's token; a forked child has a token of its own.
 std::string OwnerToken();
 // True when the process that `token` names has ended (or its pid now
-// belongs to a process started later). False while it runs, and whenever
-// that cannot be told: a token of another boot or pid namespace, a text
-// that is no token, or any token where /proc belongs to another pid
-// namespace than this process (a container given the host's /proc).
+// belongs to a process started later), as the system says for certain:
+// /proc shows a process of a later start (or one that has ended) under the
+// pid, or, where /proc shows none, a signal 0 finds no such process. False
+// while it runs, and whenever that cannot be told: a process that /proc
+// hides (hidepid, another user's) but that the signal finds, a token of
+// another boot or pid namespace, a text that is no token, or any token
+// where /proc belongs to another pid namespace than this process (a
+// container given the host's /proc).
 [[nodiscard]] bool IsOwnerGone(const std::string& token);
 
 // A new name for an item of this process: `prefix`, the token, "-" and a
@@ -59,15 +63,21 @@ int RemoveItemsNamed(const std::string& hostFolder, const std::function<bool(con
 // of files removed.
 int RemoveUnclaimedFiles(const std::string& hostFolder, const std::string& prefix, const std::string& suffix);
 
-// A turn at a folder: an advisory lock (flock) on the folder itself, held
-// until Release or the object goes, and given up by the system when the
-// process ends, however it ends. Turns of one process nest: a second turn at
-// a folder this process holds is granted at once. A folder that this
-// process may write into but not read (so not open) gives its turns by the
-// turn file kTurnFileName in it instead, made there the first time and
-// kept: processes that may read the folder lock the folder, those that may
-// not, the file.
+// A turn at a folder: an advisory lock (flock) on the turn file
+// kTurnFileName in the folder, held until Release or the object goes, and
+// given up by the system when the process ends, however it ends. Every
+// process locks that one file, whatever its rights to the folder: it opens
+// the file that is there, or makes it (readable by all, whatever the
+// umask), and the process that holds the turn removes it as it releases the
+// turn (where it may: in another user's sticky folder the file stays for
+// the next turn). Turns of one process nest: a second turn at a folder this
+// process holds is granted at once.
 extern const char kTurnFileName[];  // ".glimmerbox-turn"
+// Removes the turn file from `hostFolder` when no process holds the turn
+// there: the file of a process that ended while it held the turn, which the
+// next turn there would otherwise be the first to remove. True when it was
+// removed.
+bool RemoveTurnFileNobodyHolds(const std::string& hostFolder);
 
 class FolderTurn {
  public:
@@ -78,8 +88,15 @@ class FolderTurn {
 
   // Waits for the folder's turn: when another process holds it, `waiting`
   // is called once and the call returns when that process releases it or
-  // ends. noErr when the turn is held; an error when the folder cannot be
-  // opened. A file system without such locks grants the turn unlocked.
+  // ends. noErr when the turn is held. Granted without a lock: on a file
+  // system without such locks, and at a folder where this process may make
+  // no item (no right to write there, a read-only volume, no room), which
+  // no turn file is in, so nobody holds its turn, and which this process
+  // cannot change (whatever it would write there fails and says why). An
+  // error when the turn cannot be had: fnfErr or dirNFErr when the folder
+  // is missing or is no folder; for an item in the turn file's place that
+  // is no regular file notAFileErr (a folder) or another error; permErr for
+  // a turn file this process may not open; tmfoErr and the like.
   [[nodiscard]] OSErr Take(const std::string& hostFolder, const std::function<void()>& waiting = nullptr);
   void Release();
   [[nodiscard]] bool IsHeld() const { return held_; }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "builders/staging_folder.h"
 #include "foundation/path_name.h"
 #include "platform/finder_info.h"
+#include "platform/owners.h"
 #include "platform/text_encoding.h"
 #include "tests/builders/saver_test_support.h"
 #include "tests/support/test_support.h"
@@ -156,6 +158,31 @@ TEST_F(ReasonedBuild, AFileGivenThatCannotBeReadIsRefusedWithTheReason) {
     const std::string status = LastStatus();
     EXPECT_NE(status.find("\"" + pipe + "\""), std::string::npos) << status;
     EXPECT_NE(status.find("it is a special file, not a regular file"), std::string::npos) << status;
+  }
+}
+
+// A build whose turn at the output folder cannot be had (a folder sits
+// where the turn's file goes) fails, names the output folder with the
+// reason, and writes nothing there: it never builds without its turn.
+class TurnlessBuild : public savertest::AllOutputsTest {};
+
+TEST_F(TurnlessBuild, ABuildWhoseTurnCannotBeHadSaysWhyAndWritesNothing) {
+  ASSERT_EQ(mkdir((outputFolder + plat::kTurnFileName).c_str(), 0755), 0);
+  const struct {
+    const char* what;
+    std::function<bool()> build;
+  } builds[] = {
+      {"every output of the current build", [this] { return BuildCurrent(true, true, true, true); }},
+      {"a first-generation saver", [this] { return BuildFirstGeneration(FirstGeneration::kSaver); }},
+      {"a first-generation Windows saver", [this] { return BuildFirstGeneration(FirstGeneration::kWindowsSaver); }},
+      {"a first-generation installer", [this] { return BuildFirstGeneration(FirstGeneration::kInstaller); }},
+  };
+  for (const auto& b : builds) {
+    SCOPED_TRACE(b.what);
+    EXPECT_FALSE(b.build());
+    EXPECT_EQ(LastLog(), "The build cannot take its turn at \"" + outputFolder +
+                             "\" (builds that write there take turns): it is a folder.");
+    EXPECT_EQ(savertest::FolderEntries(outputFolder), std::vector<std::string>{std::string(plat::kTurnFileName) + "/"});
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "builders/install_items.h"
 #include "builders/installer_builder.h"
+#include "platform/owners.h"
 #include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/support/test_support.h"
@@ -300,6 +301,15 @@ TEST_F(Installing, ItemsThatNeverReplaceKeepWhatIsThere) {
   blocked.SetReplace(CInstallItem::kNever);
   EXPECT_FALSE(blocked.Install(CPathName(target)));
   EXPECT_EQ(gbtest::ReadTextFile(target + "Blocked"), "a file");
+}
+
+// Nothing is installed into a folder whose turn cannot be had.
+TEST_F(Installing, NothingIsInstalledWhereTheTurnCannotBeHad) {
+  const std::string savers = gbtest::MakeTempFolder(home_.substr(gbtest::TestRoot().size()) + "Library/Screen Savers");
+  ASSERT_EQ(mkdir((savers + plat::kTurnFileName).c_str(), 0755), 0);
+  CInstallerBuilder installer;
+  EXPECT_FALSE(installer.Install());
+  EXPECT_EQ(gbtest::FolderNames(savers), std::vector<std::string>{plat::kTurnFileName});
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "builders/projector_builder.h"
 #include "builders/saver_builder.h"
 #include "foundation/png_image.h"
+#include "platform/owners.h"
 #include "platform/text_encoding.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
@@ -696,6 +697,17 @@ TEST(AppendFileWithSizeAndType, GoesAtTheEndWhereverTheStreamStands) {
     ASSERT_EQ(std::fclose(file), 0) << c.what;
     EXPECT_EQ(gbtest::ReadFile(stream), expected) << c.what;
   }
+}
+
+// A build whose turn at the output folder cannot be had says why and writes
+// nothing there.
+TEST_F(ProjectorBuild, ABuildWhoseTurnCannotBeHadSaysWhyAndWritesNothing) {
+  ASSERT_EQ(mkdir((outputFolder + plat::kTurnFileName).c_str(), 0755), 0);
+  ReadUsualProject("output_macuniversal=\"true\" output_win=\"true\"");
+  EXPECT_FALSE(Build());
+  EXPECT_EQ(LastText(), "The build cannot take its turn at \"" + outputFolder +
+                            "\" (builds that write there take turns): it is a folder.");
+  EXPECT_EQ(FolderEntries(outputFolder), std::vector<std::string>{std::string(plat::kTurnFileName) + "/"});
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 #include "tests/builders/saver_test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 
@@ -11,6 +16,8 @@
 #include "builders/saver_project.h"
 #include "builders/saver_project_builder.h"
 #include "foundation/path_name.h"
+#include "platform/host_paths.h"
+#include "platform/owners.h"
 #include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
@@ -75,13 +82,27 @@ std::vector<u8> InstallerStubBytes() {
   return std::vector<u8>(stub.begin(), stub.end());
 }
 
+namespace {
+
+// Whether the turn file at `path` is locked: a builder holds its turn (one
+// that builds several outputs keeps it between them).
+bool IsHeldTurnFile(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);
+  return held;
+}
+
+}  // namespace
+
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = opendir(folder.c_str());
   if (!dir) return names;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == ".." || (name == plat::kTurnFileName && IsHeldTurnFile(plat::JoinHostPath(folder, name)))) continue;
     struct stat info;
     if (lstat((folder + "/").append(name).c_str(), &info) == 0 && S_ISDIR(info.st_mode)) name += "/";
     names.push_back(name);

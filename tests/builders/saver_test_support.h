@@ -44,6 +44,7 @@ std::vector<u8> WinEngineBytes();
 bool PutFile(const std::string& path, const std::string& contents);
 
 // Names of the items of a folder (host path), sorted; folders end in "/".
+// The file of a turn at the folder that is held is left out.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
 class SaverProjectTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 // tests make fewer rounds.
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -35,6 +36,7 @@
 #include "builders/installer_builder.h"
 #include "builders/saver_project.h"
 #include "builders/staging_folder.h"
+#include "foundation/file_operations.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_writer.h"
 #include "platform/forks.h"
@@ -91,16 +93,39 @@ std::string ToolPath(const std::string& name) {
   return program.substr(0, program.rfind('/')) + "/../tools/" + name;
 }
 
+// Another user, with a home and a work folder (TMPDIR) of its own.
+struct ToolUser {
+  unsigned uid;
+  std::string home, work;
+};
+
 // A tool of the build tree running in the background, with this process's
-// environment; what it prints goes to files beside `logBase`.
+// environment (or as another user, with its own folders); what it prints
+// goes to files beside `logBase`.
 class ToolRun {
  public:
-  ToolRun(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase)
+  ToolRun(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
+          const ToolUser* user = nullptr)
       : log_(logBase) {
     const std::string path = ToolPath(tool);
     std::vector<char*> argv{const_cast<char*>(path.c_str())};
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    if (user) {
+      pid_ = fork();
+      if (pid_ == 0) {
+        const int out = open((log_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open((log_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || setgroups(0, nullptr) != 0 ||
+            setresgid(user->uid, user->uid, user->uid) != 0 || setresuid(user->uid, user->uid, user->uid) != 0 ||
+            setenv("HOME", user->home.c_str(), 1) != 0 || setenv("TMPDIR", user->work.c_str(), 1) != 0)
+          _exit(126);
+        execv(path.c_str(), argv.data());
+        _exit(127);
+      }
+      EXPECT_GT(pid_, 0) << path;
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, (log_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -278,8 +303,9 @@ std::string OwnerPid(const std::string& token) { return token.substr(0, token.fi
 
 // Everything in the folders besides the outputs and the planted items is
 // what one build left (the last one that had its turn at the folder: it
-// removed what those before it left), one of `started`; with `none`, there
-// is nothing at all. Every planted item is there as it was.
+// removed what those before it left), one of `started`, and the file of
+// the turn it held when it was stopped; with `none`, there is nothing at
+// all. Every planted item is there as it was.
 void ExpectLeftoversOfOneBuild(const std::string& outputFolder, const std::string& workFolder,
                                const std::vector<std::string>& outputs, const Planted& planted,
                                const std::set<std::string>& started, bool none, const std::string& when) {
@@ -301,6 +327,7 @@ void ExpectLeftoversOfOneBuild(const std::string& outputFolder, const std::strin
       // reading, whose name the format fixes: at most those of the last two.
       if (place.prefix == kStagingFolderPrefix && !none && name.rfind("_xxswfxx", 0) == 0 && ++expansions <= 2)
         continue;
+      if (place.prefix == kPendingOutputPrefix && !none && name == plat::kTurnFileName) continue;
       std::string token;
       const bool owned = plat::ParseOwnedName(name, place.prefix, &token);
       EXPECT_TRUE(owned && !none && started.count(OwnerPid(token)))
@@ -781,10 +808,13 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
     const Item now = TakeItem(savers + saverName);
     EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
         << when << ": the installed saver is neither the earlier one nor a whole new one";
-    // Only what one stopped install left (the last one that had its turn).
+    // Only what one stopped install left (the last one that had its turn),
+    // with the file of the turn it held.
     std::set<std::string> owners;
     for (const std::string& name : gbtest::FolderNames(savers)) {
-      if (name == saverName || std::find(planted.begin(), planted.end(), name) != planted.end()) continue;
+      if (name == saverName || name == plat::kTurnFileName ||
+          std::find(planted.begin(), planted.end(), name) != planted.end())
+        continue;
       std::string token;
       EXPECT_TRUE(plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && started.count(OwnerPid(token)))
           << when << ": \"" << name << "\" is left in the screen-saver folder";
@@ -995,6 +1025,124 @@ TEST_F(StoppedBuilds, InstallsBesideRebuildsOfTheirInstallerInstallOneVersionWho
     }
   }
   EXPECT_GT(succeeded, 0);
+}
+
+// The other user of the tests of builds of other users.
+constexpr unsigned kNobody = 65534;
+
+// A folder of the test for the other user: its own.
+std::string FolderOfNobody(const std::string& folder) {
+  EXPECT_EQ(chown(folder.c_str(), kNobody, kNobody), 0) << folder;
+  gbtest::LetOtherUsersReach(folder);
+  return folder;
+}
+
+// Where /proc hides the processes of other users (hidepid), another user's
+// build and save find what a live build and a live save own in the folders
+// they share (each user's work folder is its own) as if no process owned
+// it: they keep it all the same, as the system says its owner lives, and
+// remove only what processes that have ended left.
+TEST_F(StoppedBuilds, WhereProcHidesOtherUsersProcessesWhatALiveBuildOrSaveOwnsIsKept) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's build needs root to start";
+  const std::string out = Folder("hidden-out");
+  // This process is the live owner; a child that has ended, the gone one.
+  const std::string live = plat::OwnerToken(), tokenFile = base_ + "gone-token";
+  gbtest::ChildAsUser ended(geteuid(), [&tokenFile] { return gbtest::WriteFile(tokenFile, plat::OwnerToken()) ? 0 : 1; });
+  ASSERT_EQ(ended.Wait(), 0);
+  const std::string gone = gbtest::ReadTextFile(tokenFile);
+  const struct {
+    const char* what;
+    std::string folder, prefix, suffix;
+  } places[] = {
+      {"a build's output in the making", out, kPendingOutputPrefix, ""},
+      {"a save in the making", projectFolder_, kSaveInTheMakingPrefix, ".gmx"},
+  };
+  // Each a folder with a file in it, which the other user may remove.
+  for (const auto& place : places) {
+    ASSERT_EQ(chmod(place.folder.c_str(), 0777), 0);
+    gbtest::LetOtherUsersReach(place.folder);
+    for (const std::string& token : {live, gone}) {
+      const std::string item = place.folder + place.prefix + token + "-1" + place.suffix;
+      ASSERT_EQ(mkdir(item.c_str(), 0755), 0) << item;
+      ASSERT_TRUE(gbtest::WriteFile(item + "/file", "part"));
+      ASSERT_EQ(chown((item + "/file").c_str(), kNobody, kNobody), 0);
+      FolderOfNobody(item);
+    }
+  }
+  const std::string project = projectFolder_ + "Aquarium.gmx";
+  gbtest::ChildAsUser other(
+      kNobody,
+      [&] {
+        static_cast<void>(RemoveLeftoversOfStoppedBuilds(CPathName(out)));
+        static_cast<void>(RemoveLeftoversOfStoppedSaves(CPathName(project)));
+        return 0;
+      },
+      true);
+  const int status = other.Wait();
+  if (!other.Skipped().empty()) GTEST_SKIP() << other.Skipped();
+  ASSERT_EQ(status, 0);
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.what);
+    EXPECT_TRUE(gbtest::FileExists(place.folder + place.prefix + live + "-1" + place.suffix + "/file"))
+        << "a live process's item was removed";
+    EXPECT_FALSE(gbtest::FileExists(place.folder + place.prefix + gone + "-1" + place.suffix))
+        << "an ended process's item was kept";
+  }
+}
+
+// Builds of different users into one folder that only root may read (0733)
+// take turns: a build of another user waits while root holds the turn, and
+// root's build while another user holds it; each says so, writes nothing
+// meanwhile, and builds once the turn is free. No file of the turn stays.
+TEST_F(StoppedBuilds, BuildsOfDifferentUsersIntoOneFolderTakeTurns) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's build needs root to start";
+  const std::vector<std::string> extras = Extras("extra", 2, 1000);
+  gbtest::LetOtherUsersReach(projectFolder_);
+  const ToolUser nobody{kNobody, FolderOfNobody(Folder("nobody-home")), FolderOfNobody(Folder("nobody-tmp"))};
+  const std::vector<std::string> outputs = {"Aquarium.saver", "Aquarium.scr", "Install Aquarium.app",
+                                            "Install Aquarium.exe"};
+  for (const bool rootHolds : {true, false}) {
+    SCOPED_TRACE(rootHolds ? "root holds the turn, another user builds" : "another user holds the turn, root builds");
+    const std::string out = Folder(rootHolds ? "users-root-holds" : "users-nobody-holds");
+    ASSERT_EQ(chmod(out.c_str(), 0733), 0);
+    gbtest::LetOtherUsersReach(out);
+    const std::string project = CurrentProject(rootHolds ? "users-a.gmx" : "users-b.gmx", out, extras);
+    // The holder: this process, or a child of the other user's that holds
+    // the turn until it is stopped.
+    plat::FolderTurn turn;
+    std::unique_ptr<gbtest::ChildAsUser> holder;
+    if (rootHolds) {
+      ASSERT_EQ(turn.Take(out), noErr);
+    } else {
+      int held[2];
+      ASSERT_EQ(pipe(held), 0);
+      holder = std::make_unique<gbtest::ChildAsUser>(kNobody, [&out, &held] {
+        plat::FolderTurn nobodys;
+        const char byte = nobodys.Take(out) == noErr ? 1 : 0;
+        if (write(held[1], &byte, 1) != 1 || byte == 0) return 1;
+        for (;;) pause();
+      });
+      close(held[1]);
+      char byte = 0;
+      const bool taken = read(held[0], &byte, 1) == 1 && byte == 1;
+      close(held[0]);
+      if (!taken && holder->Wait() >= 0 && !holder->Skipped().empty()) GTEST_SKIP() << holder->Skipped();
+      ASSERT_TRUE(taken) << "the other user got no turn";
+    }
+    ToolRun run("gb_build_project", {project}, base_ + (rootHolds ? "users-a" : "users-b"),
+                rootHolds ? &nobody : nullptr);
+    bool said = false;
+    for (int tries = 0; tries < 400 && !said && run.Running(); ++tries) {
+      said = run.Output().find("waiting for it to finish") != std::string::npos;
+      if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(said) << run.Output();
+    for (const std::string& name : outputs) EXPECT_FALSE(gbtest::FileExists(out + name)) << name;
+    turn.Release();
+    holder.reset();
+    EXPECT_EQ(run.Wait(), 0) << run.Output();
+    EXPECT_EQ(gbtest::FolderNames(out), outputs);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/owners.h"
 #include "platform/roots.h"
 #include "tests/support/test_support.h"
 
@@ -355,6 +356,18 @@ TEST_F(Preferences, AStoreThatIsALinkIsWrittenThroughIt) {
   EXPECT_EQ(store.GetFileError(), fnfErr);
   EXPECT_EQ(store.GetStorePath(), StorePath());
   EXPECT_FALSE(gbtest::FileExists(real + "no-folder"));
+}
+
+// A write whose turn at the folder cannot be had (a folder sits where the
+// turn's file goes) is not made: another process may be writing the store.
+TEST_F(Preferences, SynchronisingFailsWhenTheTurnCannotBeHad) {
+  ASSERT_EQ(mkdir((folder_ + plat::kTurnFileName).c_str(), 0755), 0);
+  CPreferences store;
+  ASSERT_TRUE(store.Open(kDomain, 1));
+  ASSERT_TRUE(store.SetBool("b", true));
+  EXPECT_FALSE(store.Close());
+  EXPECT_EQ(store.GetLastError(), 603);
+  EXPECT_FALSE(gbtest::FileExists(StorePath()));
 }
 
 TEST_F(Preferences, ClosingMergesWithWhatOthersStoredAndKeepsDamagedFiles) {

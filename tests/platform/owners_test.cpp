@@ -1,6 +1,7 @@
 // Owned items, the test of whether their owner is gone, turns at a folder,
 // and putting an item in place in one step.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/finder_info.h"
+#include "platform/folder_iteration.h"
 #include "platform/forks.h"
 #include "platform/owners.h"
 #include "tests/support/test_support.h"
@@ -180,7 +182,16 @@ TEST(Owners, ATurnAtAFolderWaitsForTheProcessThatHoldsItAndNests) {
     EXPECT_FALSE(waited);
     inner.Release();
     EXPECT_TRUE(outer.IsHeld());
+    // The turn's file is in the folder while the turn is held, but no
+    // listing of the folder (and so no copy of it) takes it.
+    EXPECT_TRUE(Exists(folder + plat::kTurnFileName));
+    plat::FolderListing listing;
+    ASSERT_EQ(listing.Open(folder), noErr);
+    std::string name;
+    EXPECT_NE(listing.Next(&name), noErr) << name;
   }
+  // Released, the turn leaves nothing in the folder.
+  EXPECT_EQ(gbtest::FolderNames(folder), std::vector<std::string>{});
   // A process that holds the turn: another waits, and gets the turn as soon
   // as that process ends, however it ends.
   Child holder([&folder] {
@@ -458,6 +469,145 @@ TEST(Owners, ATurnAtAFolderThatCannotBeReadWaitsAllTheSame) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no turn, 2: a turn without waiting";
   ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
   ASSERT_EQ(chmod(gbtest::TestRoot().c_str(), root.st_mode & 07777), 0);
+}
+
+// The users of the tests of other users' processes: a user with a name and
+// one without.
+constexpr unsigned kNobody = 65534, kNoName = 65533;
+
+// Where /proc hides the processes of other users (hidepid), another user's
+// live process looks like none there: the system's signal says it lives,
+// and what it owns is kept; a process that has ended is gone all the same.
+TEST(Owners, AProcessThatProcHidesIsNeverTakenForGone) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's processes need root to start";
+  const std::string folder = gbtest::MakeTempFolder("owners-hidden");
+  std::string live, gone;
+  std::unique_ptr<Child> child = ChildWithToken(folder + "live-token", live);
+  ChildWithToken(folder + "gone-token", gone)->Stop();
+  const std::string liveItem = folder + ".x-" + live + "-1", goneItem = folder + ".x-" + gone + "-1";
+  for (const std::string& item : {liveItem, goneItem}) ASSERT_TRUE(gbtest::WriteFile(item, "item"));
+  ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+  gbtest::LetOtherUsersReach(folder);
+  const std::string shown = "/proc/" + std::to_string(child->Pid());
+  enum { kJudged = 0, kLiveTakenForGone, kGoneKept, kNothingHidden, kNotOneRemoved };
+  gbtest::ChildAsUser judge(
+      kNobody,
+      [&] {
+        if (access(shown.c_str(), F_OK) == 0) return int(kNothingHidden);
+        if (plat::IsOwnerGone(live)) return int(kLiveTakenForGone);
+        if (!plat::IsOwnerGone(gone)) return int(kGoneKept);
+        return plat::RemoveItemsOfGoneOwners(folder, ".x-") == 1 ? int(kJudged) : int(kNotOneRemoved);
+      },
+      true);
+  const int judged = judge.Wait();
+  if (!judge.Skipped().empty()) GTEST_SKIP() << judge.Skipped();
+  if (judged == kNothingHidden) GTEST_SKIP() << "the /proc mounted with hidepid=2 hides nothing here";
+  EXPECT_NE(judged, kLiveTakenForGone) << "a live process that /proc hides was taken for gone";
+  EXPECT_NE(judged, kGoneKept) << "a process that has ended was taken for live";
+  EXPECT_EQ(judged, kJudged);
+  EXPECT_TRUE(Exists(liveItem));
+  EXPECT_FALSE(Exists(goneItem));
+}
+
+// Processes of three users (root, a user with a name and one without) take
+// turns at a folder whatever their rights there: at one that only root may
+// read (0733), and at a sticky one that all may write into (1777), where a
+// holder of another user was stopped and left the turn's file behind.
+// Never do two hold the turn at one moment, none is refused it, and no file
+// of the turn stays once they are done.
+TEST(Owners, ProcessesOfDifferentUsersTakeTurnsAtAFolderWhateverTheirRights) {
+  if (geteuid() != 0) GTEST_SKIP() << "other users' processes need root to start";
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool leftover;
+  } cases[] = {{"a folder only root may read", 0733, false},
+               {"a sticky folder with a stopped holder's file", 01777, true}};
+  const unsigned users[] = {0, kNobody, kNoName};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = gbtest::MakeTempFolder(std::string("owners-users-") + (c.leftover ? "sticky" : "0733"));
+    const std::string turnFile = folder + plat::kTurnFileName, mark = folder + "holder";
+    if (c.leftover) {
+      ASSERT_TRUE(gbtest::WriteFile(turnFile, ""));
+      ASSERT_EQ(chown(turnFile.c_str(), kNobody, kNobody), 0);
+      ASSERT_EQ(chmod(turnFile.c_str(), 0644), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    gbtest::LetOtherUsersReach(folder);
+    enum { kTookTurns = 0, kRefused, kTwoHolders };
+    const auto takeTurns = [&mark, &folder] {
+      for (int round = 0; round < 20; ++round) {
+        plat::FolderTurn turn;
+        if (turn.Take(folder) != noErr) return int(kRefused);
+        // The holder's mark, made only where no other holder's is.
+        const int fd = open(mark.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return int(kTwoHolders);
+        close(fd);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (unlink(mark.c_str()) != 0) return int(kTwoHolders);
+      }
+      return int(kTookTurns);
+    };
+    std::vector<std::unique_ptr<gbtest::ChildAsUser>> takers;
+    for (const unsigned user : users) takers.push_back(std::make_unique<gbtest::ChildAsUser>(user, takeTurns));
+    for (size_t i = 0; i < takers.size(); ++i) {
+      const int outcome = takers[i]->Wait();
+      if (!takers[i]->Skipped().empty()) GTEST_SKIP() << takers[i]->Skipped();
+      EXPECT_EQ(outcome, kTookTurns) << "user " << users[i] << (outcome == kRefused ? ": refused the turn"
+                                                                 : outcome == kTwoHolders ? ": held it beside another"
+                                                                                          : "");
+    }
+    // The stopped holder's file stays only where its user's is the last turn
+    // (in a sticky folder, the others may not remove it).
+    std::vector<std::string> left = gbtest::FolderNames(folder);
+    if (c.leftover && left == std::vector<std::string>{plat::kTurnFileName}) left.clear();
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+}
+
+// A folder where this process may make nothing needs no turn: nobody holds
+// one there (a holder's file would be there), and this process can change
+// nothing there. A turn that cannot be had where the process may write is
+// refused, never granted without a lock.
+TEST(Owners, ATurnIsGrantedUnlockedOnlyWhereNothingCanBeWrittenAndRefusedWhereItCannotBeHad) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's rights need root to set up";
+  const struct {
+    const char* what;
+    const char* folder;
+    mode_t mode;
+    // What is in the turn file's place: nothing, a folder, root's file of mode 0600.
+    char there;
+    OSErr taken;
+  } cases[] = {
+      {"a folder it may read but not write into", "read-only", 0555, ' ', noErr},
+      {"a folder in the turn file's place", "folder-there", 0777, 'd', notAFileErr},
+      {"another user's turn file it may not open", "unopenable", 0777, 'f', permErr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = gbtest::MakeTempFolder(std::string("owners-refused/") + c.folder);
+    const std::string turnFile = folder + plat::kTurnFileName;
+    if (c.there == 'd') {
+      ASSERT_EQ(mkdir(turnFile.c_str(), 0777), 0);
+    }
+    if (c.there == 'f') {
+      ASSERT_TRUE(gbtest::WriteFile(turnFile, ""));
+      ASSERT_EQ(chmod(turnFile.c_str(), 0600), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    gbtest::LetOtherUsersReach(folder);
+    const std::vector<std::string> before = gbtest::FolderNames(folder);
+    gbtest::ChildAsUser taker(kNobody, [&] {
+      plat::FolderTurn turn;
+      const OSErr taken = turn.Take(folder);
+      return taken == c.taken && turn.IsHeld() == (taken == noErr) ? 0 : 1;
+    });
+    const int outcome = taker.Wait();
+    if (!taker.Skipped().empty()) GTEST_SKIP() << taker.Skipped();
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(gbtest::FolderNames(folder), before);
+  }
 }
 
 }  // namespace

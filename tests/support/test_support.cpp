@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -198,6 +200,61 @@ PassThroughVolume::~PassThroughVolume() {
   if (!mounted_) return;
   if (RunQuietly({"fusermount", "-u", mountPoint_}) != 0 && RunQuietly({"fusermount3", "-u", mountPoint_}) != 0)
     static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
+}
+
+namespace {
+
+// The exit statuses of a ChildAsUser that could not begin its work.
+constexpr int kNoNamespace = 250, kNoMount = 251, kNoUser = 252;
+
+}  // namespace
+
+ChildAsUser::ChildAsUser(unsigned uid, const std::function<int()>& work, bool hideOtherUsersProcesses) {
+  pid_ = fork();
+  if (pid_ != 0) return;
+  if (hideOtherUsersProcesses) {
+    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      _exit(kNoNamespace);
+    if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, "hidepid=2") != 0) _exit(kNoMount);
+  }
+  if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setresgid(uid, uid, uid) != 0 ||
+                           setresuid(uid, uid, uid) != 0))
+    _exit(kNoUser);
+  _exit(work());
+}
+
+ChildAsUser::~ChildAsUser() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  Wait();
+}
+
+int ChildAsUser::Wait() {
+  if (pid_ <= 0) return status_;
+  int status = 0;
+  const bool exited = waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status);
+  pid_ = -1;
+  status_ = exited ? WEXITSTATUS(status) : -1;
+  switch (status_) {
+    case kNoNamespace: skipped_ = "no mount namespace of its own can be had here"; break;
+    case kNoMount: skipped_ = "no /proc that hides other users' processes can be mounted here"; break;
+    case kNoUser: skipped_ = "the user cannot be changed here"; break;
+    default: break;
+  }
+  return status_;
+}
+
+void LetOtherUsersReach(const std::string& folder) {
+  const std::string root = TestRoot().substr(0, TestRoot().size() - 1);
+  std::string path = folder;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  while (path.size() >= root.size() && path.compare(0, root.size(), root) == 0) {
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0) static_cast<void>(chmod(path.c_str(), (info.st_mode & 07777) | 0111));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) break;
+    path.resize(slash);
+  }
 }
 
 }  // namespace gbtest

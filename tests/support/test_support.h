@@ -130,4 +130,32 @@ class PassThroughVolume {
   bool mounted_ = false;
 };
 
+// A forked child process that runs `work` as the user `uid` (with the group
+// of that number and no other groups; this process's own uid changes
+// nothing) and exits with what `work` returns (below 200). With
+// `hideOtherUsersProcesses`, the child first gets a mount namespace of its
+// own whose /proc hides the processes of other users (hidepid=2). Killed
+// and reaped when the object goes.
+class ChildAsUser {
+ public:
+  ChildAsUser(unsigned uid, const std::function<int()>& work, bool hideOtherUsersProcesses = false);
+  ~ChildAsUser();
+  ChildAsUser(const ChildAsUser&) = delete;
+  ChildAsUser& operator=(const ChildAsUser&) = delete;
+  // Waits for the child: what `work` returned; -1 when it did not exit.
+  int Wait();
+  // After Wait: what could not be had so that `work` never ran (the
+  // namespace, the mount, the user), "" when it ran. A test then skips.
+  const std::string& Skipped() const { return skipped_; }
+
+ private:
+  int pid_ = -1;
+  int status_ = -1;
+  std::string skipped_;
+};
+
+// Lets other users reach `folder` (a folder under the test root): every
+// folder from the test root down to it may be searched by all.
+void LetOtherUsersReach(const std::string& folder);
+
 }  // namespace gbtest
