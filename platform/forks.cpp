@@ -226,17 +226,30 @@ ForkTable& Table() {
   return IsAppleDoubleFile(from) && !to.empty() && lstat(to.c_str(), &info) == 0 && !IsAppleDoubleFile(to);
 }
 
-// Removes what stands at a sidecar's place only when it is a sidecar.
-void RemoveSidecarAt(const std::string& sidecar) {
-  if (IsAppleDoubleFile(sidecar)) unlink(sidecar.c_str());
-}
-
 // The test seams (see forks.h).
 bool exchangeRefused = false;
 void (*beforeRename)() = nullptr;
+void (*beforeDelete)() = nullptr;
 
 void BeforeRename() {
   if (beforeRename) beforeRename();
+}
+
+// Every unlink and rmdir that deletes an item, its sidecar or a note goes
+// through these two.
+int UnlinkItem(const std::string& path) {
+  if (beforeDelete) beforeDelete();
+  return unlink(path.c_str());
+}
+
+int RemoveFolder(const std::string& path) {
+  if (beforeDelete) beforeDelete();
+  return rmdir(path.c_str());
+}
+
+// Removes what stands at a sidecar's place only when it is a sidecar.
+void RemoveSidecarAt(const std::string& sidecar) {
+  if (IsAppleDoubleFile(sidecar)) static_cast<void>(UnlinkItem(sidecar));
 }
 
 SInt16 Register(OpenForkRecord record) {
@@ -576,8 +589,7 @@ OSErr DeleteItem(const std::string& hostPath) {
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return LastError();
   if (OSErr locked = RefuseIfLocked(hostPath); locked != noErr) return locked;
-  if (S_ISDIR(info.st_mode) && rmdir(hostPath.c_str()) != 0) return LastError();
-  if (!S_ISDIR(info.st_mode) && unlink(hostPath.c_str()) != 0) return LastError();
+  if ((S_ISDIR(info.st_mode) ? RemoveFolder(hostPath) : UnlinkItem(hostPath)) != 0) return LastError();
   RemoveSidecarAt(SidecarPath(hostPath));
   return noErr;
 }
@@ -732,12 +744,20 @@ OSErr DeleteEarlierItem(const std::string& earlierPath) {
   OSErr result = noErr;
   if (lstat(earlierPath.c_str(), &info) == 0) result = DeleteTree(earlierPath);
   // The note goes only with the item: an earlier item without its note is
-  // never taken for one that may be deleted.
+  // never taken for one that may be deleted. A deletion that stops short
+  // leaves what remains with its note, for the next to finish: the new
+  // item has left its own name, so nothing puts the remains back.
   if (result == noErr) {
     const std::string note = EarlierNotePath(earlierPath);
-    if (!note.empty()) unlink(note.c_str());
+    if (!note.empty()) static_cast<void>(UnlinkItem(note));
   }
   return result;
+}
+
+bool IsEarlierItemAside(const std::string& newPath) {
+  const std::string aside = newPath + kEarlierSuffix;
+  std::string name;
+  return Exists(aside) && ReadEarlierNote(EarlierNotePath(aside), &name);
 }
 
 bool IsEarlierItemName(const std::string& name) {
@@ -769,27 +789,39 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
     const std::string asideSidecar = SidecarPath(aside), freshSidecar = SidecarPath(fresh),
                       targetSidecar = SidecarPath(target);
     OSErr result = noErr;
-    if (Exists(target)) {
-      // The new item took its place (in one rename, whole): the earlier one
-      // was to be deleted. The new item's sidecar follows it when the
-      // process was stopped before it did.
-      if (!Exists(fresh) && IsAppleDoubleFile(freshSidecar))
-        static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+    if (Exists(fresh) && !Exists(target)) {
+      // Stopped between the two renames: the new item never left its own
+      // name, and the earlier one, set aside whole, goes back.
+      if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 &&
+          ((errno != EINVAL && errno != ENOSYS) || Exists(target) || rename(aside.c_str(), target.c_str()) != 0)) {
+        result = LastError();
+      } else if (IsAppleDoubleFile(asideSidecar)) {
+        // The sidecar goes back with its item; one that had not gone aside
+        // yet is still in its place.
+        if (rename(asideSidecar.c_str(), targetSidecar.c_str()) != 0) result = LastError();
+      }
+    } else {
+      // Once the new item has been put in place (in one rename, whole), the
+      // earlier one is no longer the item's, whatever became of the new one
+      // since (the user may have renamed or deleted it); it may be partly
+      // deleted. Its deletion is finished, never undone. The new item's
+      // sidecar follows it when the process was stopped before it did. An
+      // item the user put under the name meanwhile stays.
+      if (!Exists(fresh) && IsAppleDoubleFile(freshSidecar)) {
+        if (Exists(target))
+          static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+        else
+          RemoveSidecarAt(freshSidecar);
+      }
       result = DeleteTree(aside);
-    } else if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 &&
-               ((errno != EINVAL && errno != ENOSYS) || Exists(target) || rename(aside.c_str(), target.c_str()) != 0)) {
-      result = LastError();
-    } else if (IsAppleDoubleFile(asideSidecar)) {
-      // The sidecar goes back with its item; one that had not gone aside
-      // yet is still in its place.
-      if (rename(asideSidecar.c_str(), targetSidecar.c_str()) != 0) result = LastError();
     }
     if (result == noErr) {
-      unlink(note.c_str());
+      static_cast<void>(UnlinkItem(note));
       ++handled;
     }
   }
-  // Notes whose items are gone.
+  // Notes whose items are gone, and the sidecar of an item whose deletion
+  // stopped just after the item.
   if (DIR* folder = opendir(hostFolder.c_str())) {
     std::vector<std::string> notes;
     while (const dirent* entry = readdir(folder)) {
@@ -803,7 +835,9 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
     for (const std::string& name : notes) {
       const std::string note = JoinHostPath(hostFolder, name);
       const std::string aside = note.substr(0, note.size() - (sizeof kEarlierNoteSuffix - 1)) + kEarlierSuffix;
-      if (!Exists(aside)) unlink(note.c_str());
+      if (Exists(aside)) continue;
+      RemoveSidecarAt(SidecarPath(aside));
+      static_cast<void>(UnlinkItem(note));
     }
   }
   return handled;
@@ -811,6 +845,7 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
 
 void SetExchangeRefusedForTesting(bool refused) { exchangeRefused = refused; }
 void SetBeforeRenameHookForTesting(void (*hook)()) { beforeRename = hook; }
+void SetBeforeDeleteHookForTesting(void (*hook)()) { beforeDelete = hook; }
 
 OSErr RenameItem(const std::string& hostPath, const std::string& newName) {
   if (!IsSingleName(newName)) return bdNamErr;
@@ -921,7 +956,7 @@ namespace {
       std::string folder = level.path;
       levels.pop_back();
       if (removeFolder || !levels.empty()) {
-        if (rmdir(folder.c_str()) != 0) return LastError();
+        if (RemoveFolder(folder) != 0) return LastError();
         // The folder's sidecar, on a file system without extended attributes.
         std::string item = folder;
         while (item.size() > 1 && item.back() == '/') item.pop_back();
