@@ -921,10 +921,62 @@ OSErr CopySidecar(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The modes that a deletion changed, given back to what it could not
+// delete when it stops short (the last changed first: the deepest).
+class ModeChanges {
+ public:
+  ModeChanges() = default;
+  ModeChanges(const ModeChanges&) = delete;
+  ModeChanges& operator=(const ModeChanges&) = delete;
+  ~ModeChanges() {
+    if (!kept_) return;
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change)
+      static_cast<void>(chmod(change->first.c_str(), change->second));
+  }
+
+  // Gives an item that is to be deleted the rights its owner needs to
+  // delete it (`rights`: for a folder, to list it and to remove and search
+  // the items in it; for a locked file, to unlock it), where it lacks them.
+  // Only an item of this process's user is changed: one it made, or the
+  // user's that the user deletes.
+  void Grant(const std::string& path, mode_t rights) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & rights) == rights)
+      return;
+    const mode_t mode = info.st_mode & 07777;
+    if (chmod(path.c_str(), mode | rights) == 0) changes_.emplace_back(path, mode);
+  }
+  // What remains after a failure keeps its modes.
+  [[nodiscard]] OSErr Failed(OSErr result) {
+    kept_ = true;
+    return result;
+  }
+
+ private:
+  std::vector<std::pair<std::string, mode_t>> changes_;
+  bool kept_ = false;
+};
+
+// Unlocks an item that is to be deleted; a locked file that is read-only
+// is first given the right to be unlocked.
+[[nodiscard]] OSErr UnlockForDeletion(const std::string& path, ModeChanges& modes) {
+  if (!IsLocked(path)) return noErr;
+  OSErr result = SetLocked(path, false);
+  if (result != noErr) {
+    modes.Grant(path, S_IWUSR);
+    result = SetLocked(path, false);
+  }
+  return result;
+}
+
 // Deletes everything inside a folder and, with `removeFolder`, the folder.
 // Depth first without recursion: a folder is deleted once its listing is
 // used up. Links are deleted as links, never entered; locked items are
-// unlocked on the way.
+// unlocked on the way, and folders of this process's user that are
+// deleted are given the rights that takes (what a build made of a
+// read-only folder keeps its modes). A folder that is kept keeps its mode
+// and its lock; where it may not be changed, the deletion stops.
 [[nodiscard]] OSErr DeleteBelow(const std::string& hostFolder, bool removeFolder) {
   struct Level {
     std::string path;
@@ -932,9 +984,11 @@ namespace {
     size_t next = 0;
   };
   std::vector<Level> levels;
-  auto enter = [&levels](const std::string& folder, bool unlock) -> OSErr {
-    if (unlock && IsLocked(folder)) {
-      if (OSErr result = SetLocked(folder, false); result != noErr) return result;
+  ModeChanges modes;
+  auto enter = [&levels, &modes](const std::string& folder, bool removed) -> OSErr {
+    if (removed) {
+      modes.Grant(folder, S_IRWXU);
+      if (OSErr result = UnlockForDeletion(folder, modes); result != noErr) return result;
     }
     DIR* listing = opendir(folder.c_str());
     if (!listing) return LastError();
@@ -948,15 +1002,14 @@ namespace {
     levels.push_back(std::move(level));
     return noErr;
   };
-  // A folder that is kept keeps its lock; its items can be deleted anyway.
-  if (OSErr result = enter(hostFolder, removeFolder); result != noErr) return result;
+  if (OSErr result = enter(hostFolder, removeFolder); result != noErr) return modes.Failed(result);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.names.size()) {
       std::string folder = level.path;
       levels.pop_back();
       if (removeFolder || !levels.empty()) {
-        if (RemoveFolder(folder) != 0) return LastError();
+        if (RemoveFolder(folder) != 0) return modes.Failed(LastError());
         // The folder's sidecar, on a file system without extended attributes.
         std::string item = folder;
         while (item.size() > 1 && item.back() == '/') item.pop_back();
@@ -968,16 +1021,14 @@ namespace {
     struct stat child;
     if (lstat(item.c_str(), &child) != 0) {
       if (errno == ENOENT) continue;  // a sidecar that went with its file
-      return LastError();
+      return modes.Failed(LastError());
     }
     if (S_ISDIR(child.st_mode)) {
-      if (OSErr result = enter(item, true); result != noErr) return result;
+      if (OSErr result = enter(item, true); result != noErr) return modes.Failed(result);
       continue;
     }
-    if (IsLocked(item)) {
-      if (OSErr result = SetLocked(item, false); result != noErr) return result;
-    }
-    if (OSErr result = DeleteItem(item); result != noErr) return result;
+    if (OSErr result = UnlockForDeletion(item, modes); result != noErr) return modes.Failed(result);
+    if (OSErr result = DeleteItem(item); result != noErr) return modes.Failed(result);
   }
   return noErr;
 }
@@ -988,9 +1039,10 @@ OSErr DeleteTree(const std::string& hostPath) {
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return LastError();
   if (!S_ISDIR(info.st_mode)) {
-    if (OSErr result = SetLocked(hostPath, false); result != noErr && IsLocked(hostPath))
-      return result;
-    return DeleteItem(hostPath);
+    ModeChanges modes;
+    if (OSErr result = UnlockForDeletion(hostPath, modes); result != noErr) return modes.Failed(result);
+    if (OSErr result = DeleteItem(hostPath); result != noErr) return modes.Failed(result);
+    return noErr;
   }
   return DeleteBelow(hostPath, true);
 }

@@ -133,11 +133,14 @@ void SetExchangeRefusedForTesting(bool refused);
 void SetBeforeRenameHookForTesting(void (*hook)());
 void SetBeforeDeleteHookForTesting(void (*hook)());
 // Deletes an item and, for a folder, everything in it, unlocking locked
-// items on the way; links are deleted, never followed. Stops at the first
-// failure, leaving what it has not reached.
+// items on the way; links are deleted, never followed. Folders of this
+// process's user that it deletes are first given the rights their
+// deletion needs (owner read, write and search), so that what was made of
+// read-only folders can be deleted; nothing else changes mode. Stops at
+// the first failure, leaving what it has not reached with its modes.
 [[nodiscard]] OSErr DeleteTree(const std::string& hostPath);
-// Empties a folder the way DeleteTree does, keeping the folder itself;
-// dirNFErr when the item is not a folder.
+// Empties a folder the way DeleteTree does, keeping the folder itself with
+// its mode and lock; dirNFErr when the item is not a folder.
 [[nodiscard]] OSErr DeleteFolderContents(const std::string& hostFolder);
 // Gives `to` the resource fork of `from`: copies the sidecar, or removes a
 // stale sidecar of `to` when `from` has none.

@@ -1,7 +1,8 @@
-// The earlier outputs a build replaces: where two items cannot be
-// exchanged, an earlier output whose deletion was stopped never comes back
-// once the new one has been in place, whatever the user has done with the
-// new one since.
+// The earlier outputs a build replaces: what the build made of read-only
+// folders it deletes (the outputs keep the folders' modes), and where two
+// items cannot be exchanged, an earlier output whose deletion was stopped
+// never comes back once the new one has been in place, whatever the user
+// has done with the new one since.
 //
 // The builds run in forked children, stopped where a test says, as a user
 // bound by the modes of the items (root gives up what overrides them).
@@ -34,6 +35,13 @@ using savertest::FolderEntries;
 // none.
 enum class Volume { kAsItIs, kNoExchange, kPassThrough };
 
+const struct {
+  Volume volume;
+  const char* what;
+} kVolumes[] = {{Volume::kAsItIs, "a volume that exchanges"},
+                {Volume::kNoExchange, "a volume without exchange"},
+                {Volume::kPassThrough, "a pass-through FUSE volume"}};
+
 // The folder that turns read-only between the two renames of a put in
 // place, and back before anything is deleted (see TurnReadOnly).
 std::string turningFolder, turningAside;
@@ -62,6 +70,11 @@ std::vector<std::string> Listing(const std::string& item) {
   std::vector<std::string> listing;
   for (const auto& entry : gbtest::TreeContents(item + "/")) listing.push_back(entry.first);
   return listing;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 class EarlierOutputs : public savertest::AllOutputsTest {
@@ -118,6 +131,45 @@ class EarlierOutputs : public savertest::AllOutputsTest {
   Volume volume_ = Volume::kAsItIs;
   std::unique_ptr<gbtest::PassThroughVolume> mount_;
 };
+
+// An extra folder that the user keeps read-only (with a read-only folder in
+// it) goes into the saver with its modes. Each rebuild deletes the earlier
+// saver and every staging folder whole: no hidden copy stays. Once the
+// user has deleted the saver, a build of another project into the folder
+// puts no saver of that name back.
+TEST_F(EarlierOutputs, WhatABuildMadeOfAReadOnlyFolderItDeletesAndItsOutputsKeepTheModes) {
+  for (const auto& v : kVolumes) {
+    SCOPED_TRACE(v.what);
+    SetUp();
+    if (!Place(v.volume)) {
+      std::printf("no pass-through FUSE volume can be mounted here: %s skipped\n", v.what);
+      continue;
+    }
+    AddFile("Pictures/top.txt", "top");
+    AddFile("Pictures/Inner/deep.txt", "deep");
+    ASSERT_EQ(chmod((projectFolder + "Pictures/Inner").c_str(), 0555), 0);
+    ASSERT_EQ(chmod((projectFolder + "Pictures").c_str(), 0555), 0);
+    AddExtra(projectFolder + "Pictures/");
+    const std::string pictures = outputFolder + "Aquarium.saver/Contents/Resources/Pictures";
+    for (int build = 0; build < 3; ++build) {
+      SCOPED_TRACE("build " + std::to_string(build));
+      const int status = BuildInChild(false);
+      if (status == gbtest::kCannotBeBound) GTEST_SKIP() << "root cannot give up what overrides modes here";
+      ASSERT_EQ(status, 0);
+      EXPECT_EQ(ModeOf(pictures), 0555u);
+      EXPECT_EQ(ModeOf(pictures + "/Inner"), 0555u);
+      EXPECT_EQ(OutputNames(), Outputs("Aquarium")) << "a hidden copy is left";
+      EXPECT_TRUE(WorkFolderEmpty()) << "a staging folder is left";
+    }
+    ASSERT_EQ(plat::DeleteTree(outputFolder + "Aquarium.saver"), noErr);
+    ASSERT_EQ(BuildInChild(true), 0);
+    EXPECT_EQ(OutputNames(), Outputs("Reef", {"Install_Aquarium.app"})) << "the deleted saver came back";
+    EXPECT_TRUE(WorkFolderEmpty());
+    for (const std::string& name : {std::string("Pictures/Inner"), std::string("Pictures")})
+      ASSERT_EQ(chmod((projectFolder + name).c_str(), 0755), 0);
+    for (const std::string& name : OutputNames()) static_cast<void>(plat::DeleteTree(outputFolder + name));
+  }
+}
 
 // Where two items cannot be exchanged, a rebuild stopped at any unlink or
 // rmdir it makes leaves the saver whole, earlier or new. The user then
