@@ -177,8 +177,11 @@ bool CPendingOutput::Commit(OSErr* error) {
 
 void CPendingOutput::Discard() {
   if (pending) {
+    // An earlier output that was set aside for this one and could not go
+    // back waits to be put back, which is done only while this item is
+    // here: it stays for a later build.
     const std::string host = HostPathOf(path);
-    if (!host.empty()) static_cast<void>(plat::DeleteTree(host));
+    if (!host.empty() && !plat::IsEarlierItemAside(host)) static_cast<void>(plat::DeleteTree(host));
   }
   pending = false;
 }
@@ -214,15 +217,19 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
     const std::string host = HostPathOf(folder);
     if (!host.empty()) {
       // An earlier output that a stopped build set aside is the user's until
-      // the new one is in place: it goes back first when its output is
-      // missing, and is deleted only when the output is there.
+      // the new one has been in place: it goes back first when the build
+      // was stopped before that and its output is missing, and is deleted
+      // otherwise. A new output beside an earlier one that could not go
+      // back stays with it: the earlier one goes back only while it is there.
       const auto isStoppedBuilds = [](const std::string& name) {
         std::string token;
         return plat::ParseOwnedName(name, kPendingOutputPrefix, &token) && plat::IsOwnerGone(token);
       };
       removed += plat::PutBackEarlierItems(host, isStoppedBuilds);
-      removed += plat::RemoveItemsNamed(
-          host, [&](const std::string& name) { return !plat::IsEarlierItemName(name) && isStoppedBuilds(name); });
+      removed += plat::RemoveItemsNamed(host, [&](const std::string& name) {
+        return !plat::IsEarlierItemName(name) && isStoppedBuilds(name) &&
+               !plat::IsEarlierItemAside(plat::JoinHostPath(host, name));
+      });
       removed += plat::RemoveItemsNamed(host, IsEarlierOutputInTheMaking);
     }
   }

@@ -226,17 +226,30 @@ ForkTable& Table() {
   return IsAppleDoubleFile(from) && !to.empty() && lstat(to.c_str(), &info) == 0 && !IsAppleDoubleFile(to);
 }
 
-// Removes what stands at a sidecar's place only when it is a sidecar.
-void RemoveSidecarAt(const std::string& sidecar) {
-  if (IsAppleDoubleFile(sidecar)) unlink(sidecar.c_str());
-}
-
 // The test seams (see forks.h).
 bool exchangeRefused = false;
 void (*beforeRename)() = nullptr;
+void (*beforeDelete)() = nullptr;
 
 void BeforeRename() {
   if (beforeRename) beforeRename();
+}
+
+// Every unlink and rmdir that deletes an item, its sidecar or a note goes
+// through these two.
+int UnlinkItem(const std::string& path) {
+  if (beforeDelete) beforeDelete();
+  return unlink(path.c_str());
+}
+
+int RemoveFolder(const std::string& path) {
+  if (beforeDelete) beforeDelete();
+  return rmdir(path.c_str());
+}
+
+// Removes what stands at a sidecar's place only when it is a sidecar.
+void RemoveSidecarAt(const std::string& sidecar) {
+  if (IsAppleDoubleFile(sidecar)) static_cast<void>(UnlinkItem(sidecar));
 }
 
 SInt16 Register(OpenForkRecord record) {
@@ -576,8 +589,7 @@ OSErr DeleteItem(const std::string& hostPath) {
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return LastError();
   if (OSErr locked = RefuseIfLocked(hostPath); locked != noErr) return locked;
-  if (S_ISDIR(info.st_mode) && rmdir(hostPath.c_str()) != 0) return LastError();
-  if (!S_ISDIR(info.st_mode) && unlink(hostPath.c_str()) != 0) return LastError();
+  if ((S_ISDIR(info.st_mode) ? RemoveFolder(hostPath) : UnlinkItem(hostPath)) != 0) return LastError();
   RemoveSidecarAt(SidecarPath(hostPath));
   return noErr;
 }
@@ -732,12 +744,20 @@ OSErr DeleteEarlierItem(const std::string& earlierPath) {
   OSErr result = noErr;
   if (lstat(earlierPath.c_str(), &info) == 0) result = DeleteTree(earlierPath);
   // The note goes only with the item: an earlier item without its note is
-  // never taken for one that may be deleted.
+  // never taken for one that may be deleted. A deletion that stops short
+  // leaves what remains with its note, for the next to finish: the new
+  // item has left its own name, so nothing puts the remains back.
   if (result == noErr) {
     const std::string note = EarlierNotePath(earlierPath);
-    if (!note.empty()) unlink(note.c_str());
+    if (!note.empty()) static_cast<void>(UnlinkItem(note));
   }
   return result;
+}
+
+bool IsEarlierItemAside(const std::string& newPath) {
+  const std::string aside = newPath + kEarlierSuffix;
+  std::string name;
+  return Exists(aside) && ReadEarlierNote(EarlierNotePath(aside), &name);
 }
 
 bool IsEarlierItemName(const std::string& name) {
@@ -769,27 +789,39 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
     const std::string asideSidecar = SidecarPath(aside), freshSidecar = SidecarPath(fresh),
                       targetSidecar = SidecarPath(target);
     OSErr result = noErr;
-    if (Exists(target)) {
-      // The new item took its place (in one rename, whole): the earlier one
-      // was to be deleted. The new item's sidecar follows it when the
-      // process was stopped before it did.
-      if (!Exists(fresh) && IsAppleDoubleFile(freshSidecar))
-        static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+    if (Exists(fresh) && !Exists(target)) {
+      // Stopped between the two renames: the new item never left its own
+      // name, and the earlier one, set aside whole, goes back.
+      if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 &&
+          ((errno != EINVAL && errno != ENOSYS) || Exists(target) || rename(aside.c_str(), target.c_str()) != 0)) {
+        result = LastError();
+      } else if (IsAppleDoubleFile(asideSidecar)) {
+        // The sidecar goes back with its item; one that had not gone aside
+        // yet is still in its place.
+        if (rename(asideSidecar.c_str(), targetSidecar.c_str()) != 0) result = LastError();
+      }
+    } else {
+      // Once the new item has been put in place (in one rename, whole), the
+      // earlier one is no longer the item's, whatever became of the new one
+      // since (the user may have renamed or deleted it); it may be partly
+      // deleted. Its deletion is finished, never undone. The new item's
+      // sidecar follows it when the process was stopped before it did. An
+      // item the user put under the name meanwhile stays.
+      if (!Exists(fresh) && IsAppleDoubleFile(freshSidecar)) {
+        if (Exists(target))
+          static_cast<void>(rename(freshSidecar.c_str(), targetSidecar.c_str()));
+        else
+          RemoveSidecarAt(freshSidecar);
+      }
       result = DeleteTree(aside);
-    } else if (renameat2(AT_FDCWD, aside.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0 &&
-               ((errno != EINVAL && errno != ENOSYS) || Exists(target) || rename(aside.c_str(), target.c_str()) != 0)) {
-      result = LastError();
-    } else if (IsAppleDoubleFile(asideSidecar)) {
-      // The sidecar goes back with its item; one that had not gone aside
-      // yet is still in its place.
-      if (rename(asideSidecar.c_str(), targetSidecar.c_str()) != 0) result = LastError();
     }
     if (result == noErr) {
-      unlink(note.c_str());
+      static_cast<void>(UnlinkItem(note));
       ++handled;
     }
   }
-  // Notes whose items are gone.
+  // Notes whose items are gone, and the sidecar of an item whose deletion
+  // stopped just after the item.
   if (DIR* folder = opendir(hostFolder.c_str())) {
     std::vector<std::string> notes;
     while (const dirent* entry = readdir(folder)) {
@@ -803,7 +835,9 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
     for (const std::string& name : notes) {
       const std::string note = JoinHostPath(hostFolder, name);
       const std::string aside = note.substr(0, note.size() - (sizeof kEarlierNoteSuffix - 1)) + kEarlierSuffix;
-      if (!Exists(aside)) unlink(note.c_str());
+      if (Exists(aside)) continue;
+      RemoveSidecarAt(SidecarPath(aside));
+      static_cast<void>(UnlinkItem(note));
     }
   }
   return handled;
@@ -811,6 +845,7 @@ int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(
 
 void SetExchangeRefusedForTesting(bool refused) { exchangeRefused = refused; }
 void SetBeforeRenameHookForTesting(void (*hook)()) { beforeRename = hook; }
+void SetBeforeDeleteHookForTesting(void (*hook)()) { beforeDelete = hook; }
 
 OSErr RenameItem(const std::string& hostPath, const std::string& newName) {
   if (!IsSingleName(newName)) return bdNamErr;
@@ -886,10 +921,62 @@ OSErr CopySidecar(const std::string& from, const std::string& to) {
 
 namespace {
 
+// The modes that a deletion changed, given back to what it could not
+// delete when it stops short (the last changed first: the deepest).
+class ModeChanges {
+ public:
+  ModeChanges() = default;
+  ModeChanges(const ModeChanges&) = delete;
+  ModeChanges& operator=(const ModeChanges&) = delete;
+  ~ModeChanges() {
+    if (!kept_) return;
+    for (auto change = changes_.rbegin(); change != changes_.rend(); ++change)
+      static_cast<void>(chmod(change->first.c_str(), change->second));
+  }
+
+  // Gives an item that is to be deleted the rights its owner needs to
+  // delete it (`rights`: for a folder, to list it and to remove and search
+  // the items in it; for a locked file, to unlock it), where it lacks them.
+  // Only an item of this process's user is changed: one it made, or the
+  // user's that the user deletes.
+  void Grant(const std::string& path, mode_t rights) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || S_ISLNK(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & rights) == rights)
+      return;
+    const mode_t mode = info.st_mode & 07777;
+    if (chmod(path.c_str(), mode | rights) == 0) changes_.emplace_back(path, mode);
+  }
+  // What remains after a failure keeps its modes.
+  [[nodiscard]] OSErr Failed(OSErr result) {
+    kept_ = true;
+    return result;
+  }
+
+ private:
+  std::vector<std::pair<std::string, mode_t>> changes_;
+  bool kept_ = false;
+};
+
+// Unlocks an item that is to be deleted; a locked file that is read-only
+// is first given the right to be unlocked.
+[[nodiscard]] OSErr UnlockForDeletion(const std::string& path, ModeChanges& modes) {
+  if (!IsLocked(path)) return noErr;
+  OSErr result = SetLocked(path, false);
+  if (result != noErr) {
+    modes.Grant(path, S_IWUSR);
+    result = SetLocked(path, false);
+  }
+  return result;
+}
+
 // Deletes everything inside a folder and, with `removeFolder`, the folder.
 // Depth first without recursion: a folder is deleted once its listing is
 // used up. Links are deleted as links, never entered; locked items are
-// unlocked on the way.
+// unlocked on the way, and folders of this process's user that are
+// deleted are given the rights that takes (what a build made of a
+// read-only folder keeps its modes). A folder that is kept keeps its mode
+// and its lock; where it may not be changed, the deletion stops.
 [[nodiscard]] OSErr DeleteBelow(const std::string& hostFolder, bool removeFolder) {
   struct Level {
     std::string path;
@@ -897,9 +984,11 @@ namespace {
     size_t next = 0;
   };
   std::vector<Level> levels;
-  auto enter = [&levels](const std::string& folder, bool unlock) -> OSErr {
-    if (unlock && IsLocked(folder)) {
-      if (OSErr result = SetLocked(folder, false); result != noErr) return result;
+  ModeChanges modes;
+  auto enter = [&levels, &modes](const std::string& folder, bool removed) -> OSErr {
+    if (removed) {
+      modes.Grant(folder, S_IRWXU);
+      if (OSErr result = UnlockForDeletion(folder, modes); result != noErr) return result;
     }
     DIR* listing = opendir(folder.c_str());
     if (!listing) return LastError();
@@ -913,15 +1002,14 @@ namespace {
     levels.push_back(std::move(level));
     return noErr;
   };
-  // A folder that is kept keeps its lock; its items can be deleted anyway.
-  if (OSErr result = enter(hostFolder, removeFolder); result != noErr) return result;
+  if (OSErr result = enter(hostFolder, removeFolder); result != noErr) return modes.Failed(result);
   while (!levels.empty()) {
     Level& level = levels.back();
     if (level.next == level.names.size()) {
       std::string folder = level.path;
       levels.pop_back();
       if (removeFolder || !levels.empty()) {
-        if (rmdir(folder.c_str()) != 0) return LastError();
+        if (RemoveFolder(folder) != 0) return modes.Failed(LastError());
         // The folder's sidecar, on a file system without extended attributes.
         std::string item = folder;
         while (item.size() > 1 && item.back() == '/') item.pop_back();
@@ -933,16 +1021,14 @@ namespace {
     struct stat child;
     if (lstat(item.c_str(), &child) != 0) {
       if (errno == ENOENT) continue;  // a sidecar that went with its file
-      return LastError();
+      return modes.Failed(LastError());
     }
     if (S_ISDIR(child.st_mode)) {
-      if (OSErr result = enter(item, true); result != noErr) return result;
+      if (OSErr result = enter(item, true); result != noErr) return modes.Failed(result);
       continue;
     }
-    if (IsLocked(item)) {
-      if (OSErr result = SetLocked(item, false); result != noErr) return result;
-    }
-    if (OSErr result = DeleteItem(item); result != noErr) return result;
+    if (OSErr result = UnlockForDeletion(item, modes); result != noErr) return modes.Failed(result);
+    if (OSErr result = DeleteItem(item); result != noErr) return modes.Failed(result);
   }
   return noErr;
 }
@@ -953,9 +1039,10 @@ OSErr DeleteTree(const std::string& hostPath) {
   struct stat info;
   if (lstat(hostPath.c_str(), &info) != 0) return LastError();
   if (!S_ISDIR(info.st_mode)) {
-    if (OSErr result = SetLocked(hostPath, false); result != noErr && IsLocked(hostPath))
-      return result;
-    return DeleteItem(hostPath);
+    ModeChanges modes;
+    if (OSErr result = UnlockForDeletion(hostPath, modes); result != noErr) return modes.Failed(result);
+    if (OSErr result = DeleteItem(hostPath); result != noErr) return modes.Failed(result);
+    return noErr;
   }
   return DeleteBelow(hostPath, true);
 }

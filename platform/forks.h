@@ -94,36 +94,53 @@ UInt64 ResourceForkSize(const std::string& hostPath);
 // the earlier item to `newPath` + ".earlier" (with a note beside it,
 // `newPath` + ".earlier-of", that names `target`), then the new one into
 // place; a process stopped between the two leaves nothing under `target`,
-// and the earlier item aside for PutBackEarlierItems. Sidecars go along
-// with their files. fLckdErr for a locked target; on any failure both items
-// stay where they were.
+// the new item still at `newPath` and the earlier item aside for
+// PutBackEarlierItems. Sidecars go along with their files. fLckdErr for a
+// locked target; on any failure both items stay where they were, but for
+// one: where the new item cannot take the place and the earlier one cannot
+// go back to it either, the earlier item stays aside with its note
+// (IsEarlierItemAside), and the new one must stay at `newPath` until it is
+// put back.
 [[nodiscard]] OSErr PutInPlace(const std::string& newPath, const std::string& target, std::string* earlierPath);
 // Deletes the earlier item that PutInPlace left at `earlierPath`, and then
-// its note.
+// its note. A deletion that stops short leaves the rest with its note: a
+// later PutBackEarlierItems finishes it.
 [[nodiscard]] OSErr DeleteEarlierItem(const std::string& earlierPath);
+// Whether an earlier item that PutInPlace set aside for the new item at
+// `newPath` waits beside it, with its note, to be put back.
+[[nodiscard]] bool IsEarlierItemAside(const std::string& newPath);
 // Whether `name` is that of an earlier item PutInPlace set aside, or of its note.
 [[nodiscard]] bool IsEarlierItemName(const std::string& name);
 // Finishes, in `hostFolder`, what stopped processes left of PutInPlace on a
-// file system without exchange: each earlier item set aside whose name
-// `abandoned` holds true of goes back under the name its note gives when
-// nothing is there, and is deleted when the new item is there (put in
-// place whole, in one rename). An earlier item without its note stays as
-// it is: it is the user's data, and nothing says where it belongs. Notes
-// left without their items go. The number of earlier items put back or
-// deleted.
+// file system without exchange, for each earlier item set aside whose name
+// `abandoned` holds true of. Only a process stopped between the two renames
+// leaves an earlier item that is still the item's: the new one is still
+// under its own name, and the earlier one, whole, goes back under the name
+// its note gives when nothing is there. Once the new item has taken the
+// place, the earlier one is no longer the item's, whatever became of the
+// new one since (renamed or deleted by the user), and may be partly
+// deleted: it is deleted, never put back; so is one whose place the user
+// has taken meanwhile. An earlier item without its note stays as it is: it
+// is the user's data, and nothing says where it belongs. Notes left without
+// their items go. The number of earlier items put back or deleted.
 int PutBackEarlierItems(const std::string& hostFolder, const std::function<bool(const std::string& name)>& abandoned);
 
 // Test seams. With `refused`, PutInPlace finds no exchange on any file
 // system, as on one that offers none. `hook` is called before every rename
-// of the item operations (a test stops the process there).
+// of the item operations, and the other before every unlink and rmdir of
+// the deletions (a test stops the process there).
 void SetExchangeRefusedForTesting(bool refused);
 void SetBeforeRenameHookForTesting(void (*hook)());
+void SetBeforeDeleteHookForTesting(void (*hook)());
 // Deletes an item and, for a folder, everything in it, unlocking locked
-// items on the way; links are deleted, never followed. Stops at the first
-// failure, leaving what it has not reached.
+// items on the way; links are deleted, never followed. Folders of this
+// process's user that it deletes are first given the rights their
+// deletion needs (owner read, write and search), so that what was made of
+// read-only folders can be deleted; nothing else changes mode. Stops at
+// the first failure, leaving what it has not reached with its modes.
 [[nodiscard]] OSErr DeleteTree(const std::string& hostPath);
-// Empties a folder the way DeleteTree does, keeping the folder itself;
-// dirNFErr when the item is not a folder.
+// Empties a folder the way DeleteTree does, keeping the folder itself with
+// its mode and lock; dirNFErr when the item is not a folder.
 [[nodiscard]] OSErr DeleteFolderContents(const std::string& hostFolder);
 // Gives `to` the resource fork of `from`: copies the sidecar, or removes a
 // stale sidecar of `to` when `from` has none.

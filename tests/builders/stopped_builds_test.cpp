@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -466,8 +467,10 @@ class StoppedBuilds : public ::testing::Test {
             {CurrentProject(name + ".gmx", out, extras)}, kCurrentOutputs, ref, out};
   }
 
-  // Installs into `home` stopped before each of their renames (see below).
-  void StopInstalls(const std::string& home, bool refuseExchange);
+  // Installs into a home on a pass-through FUSE volume or where they find
+  // no exchange, stopped before each of their renames, or each of their
+  // deletions (see below).
+  void StopInstalls(bool passThrough, bool inDeletion);
 
   std::string base_, projectFolder_, workFolder_;
 };
@@ -831,23 +834,26 @@ TEST_F(StoppedBuilds, AStoppedInstallLeavesTheEarlierSaverOrTheNewOneWholeAndThe
 }
 
 
-// The renames an install makes before it is stopped (see StopBeforeRename).
-int renamesLeft = 0;
+// The renames or deletions an install makes before it is stopped (see StopHere).
+int changesLeft = 0;
 
-void StopBeforeRename() {
-  if (--renamesLeft < 0) raise(SIGKILL);
+void StopHere() {
+  if (--changesLeft < 0) raise(SIGKILL);
 }
 
-// An install as StartInstall makes it, stopped before its rename number
-// `stopAt`; with `refuseExchange` as on a file system that cannot exchange
-// two items.
-pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt, bool refuseExchange) {
+// An install as StartInstall makes it, stopped before its rename (or, with
+// `inDeletion`, its unlink or rmdir) number `stopAt`; with `refuseExchange`
+// as on a file system that cannot exchange two items.
+pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt, bool refuseExchange, bool inDeletion) {
   const pid_t pid = fork();
   if (pid == 0) {
     plat::SetApplicationBundle(installer);
     plat::SetExchangeRefusedForTesting(refuseExchange);
-    renamesLeft = stopAt;
-    plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+    changesLeft = stopAt;
+    if (inDeletion)
+      plat::SetBeforeDeleteHookForTesting(StopHere);
+    else
+      plat::SetBeforeRenameHookForTesting(StopHere);
     CInstallerBuilder installing;
     _exit(installing.Install() ? 0 : 1);
   }
@@ -861,23 +867,41 @@ pid_t StartInstallWithoutExchange(const std::string& installer, int stopAt, bool
 // before anything else (even when it then fails) and never deletes before
 // the new one is in place.
 TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
-  StopInstalls(Folder("home"), true);
+  StopInstalls(false, false);
 }
 
 // The same on a pass-through FUSE volume, which offers no exchange.
 TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAnInstallStoppedBeforeAnyRenameNeverLosesTheEarlierSaver) {
-  const std::string home = Folder("fuse-home");
-  gbtest::PassThroughVolume volume(Folder("fuse-source"), home);
-  if (!volume.IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
-  StopInstalls(home, false);
+  StopInstalls(true, false);
 }
 
-void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
+// Stopped while it deletes the earlier saver, an install leaves the new one
+// in place; the user then uninstalls it or renames it, and the next install
+// or build into the folder never brings the earlier one back, whole or in
+// part.
+TEST_F(StoppedBuilds, WithoutExchangeAnInstallStoppedWhileItDeletesTheEarlierSaverNeverBringsItBack) {
+  StopInstalls(false, true);
+}
+
+TEST_F(StoppedBuilds, OnAVolumeWithoutExchangeAnInstallStoppedWhileItDeletesTheEarlierSaverNeverBringsItBack) {
+  StopInstalls(true, true);
+}
+
+void StoppedBuilds::StopInstalls(bool passThrough, bool inDeletion) {
+  // The home on a pass-through FUSE volume, or where installs find no exchange.
+  const std::string home = Folder(passThrough ? "fuse-home" : "home");
+  std::unique_ptr<gbtest::PassThroughVolume> volume;
+  if (passThrough) {
+    volume = std::make_unique<gbtest::PassThroughVolume>(Folder("fuse-source"), home);
+    if (!volume->IsMounted()) GTEST_SKIP() << "no pass-through FUSE volume can be mounted here";
+  }
+  const bool refuseExchange = !passThrough;
   const std::string a = Folder("a"), b = Folder("b");
   ASSERT_NO_FATAL_FAILURE(BuildVersions(a, b, Extras("a", 1, 1000), Extras("b", 2, 1000)));
   const std::string installers[] = {a + "Install Aquarium.app", b + "Install Aquarium.app"};
   gbtest::SetEnvironment("HOME", home);
   const std::string savers = home + "Library/Screen Savers/", saver = savers + "Aquarium.saver";
+  const std::string renamed = savers + "Renamed.saver";
   Item installed[2];
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(WaitForInstall(StartInstall(installers[i])), 0);
@@ -889,13 +913,23 @@ void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
   bool finished = false;
   int stopped = 0;
   for (int stopAt = 0; !finished && stopAt < 400; ++stopAt) {
-    const std::string when = "stopped before rename " + std::to_string(stopAt);
+    const std::string when = (inDeletion ? "stopped before deletion " : "stopped before rename ") + std::to_string(stopAt);
     const Item before = TakeItem(saver);
-    const int status = WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt, refuseExchange));
+    const int status =
+        WaitForInstall(StartInstallWithoutExchange(installers[stopAt % 2], stopAt, refuseExchange, inDeletion));
     finished = status == 0;
     if (!finished) {
       ASSERT_EQ(status, -1) << when;
       ++stopped;
+    }
+    const auto whole = [&](const Item& item) { return item == before || item == installed[0] || item == installed[1]; };
+    // Stopped in a deletion, the user finds a saver, and uninstalls it or
+    // renames it.
+    const Item found = TakeItem(saver);
+    const bool renaming = inDeletion && stopAt % 2 == 1;
+    if (inDeletion) {
+      EXPECT_TRUE(whole(found)) << when << ": the saver is neither the earlier one nor a whole new one";
+      ASSERT_TRUE(renaming ? rename(saver.c_str(), renamed.c_str()) == 0 : plat::DeleteTree(saver) == noErr) << when;
     }
     // The next install or build into the folder begins with its turn there.
     {
@@ -903,14 +937,23 @@ void StoppedBuilds::StopInstalls(const std::string& home, bool refuseExchange) {
       ASSERT_TRUE(next.Take(CPathName(savers)));
     }
     const Item now = TakeItem(saver);
-    EXPECT_TRUE(now == before || now == installed[0] || now == installed[1])
-        << when << ": the saver is neither the earlier one nor a whole new one ("
-        << (now.kind == Item::kMissing ? "missing" : "another") << ")";
+    if (inDeletion) {
+      EXPECT_EQ(now.kind, Item::kMissing) << when << ": the saver the user " << (renaming ? "renamed" : "uninstalled")
+                                          << " came back" << (WholeProblem(now, found).empty() ? "" : ", partial");
+    } else {
+      EXPECT_TRUE(whole(now)) << when << ": the saver is neither the earlier one nor a whole new one ("
+                              << (now.kind == Item::kMissing ? "missing" : "another") << ")";
+    }
+    if (renaming) {
+      EXPECT_TRUE(TakeItem(renamed) == found) << when << ": the renamed saver changed";
+    }
     for (const std::string& name : gbtest::FolderNames(savers))
-      EXPECT_TRUE(name == "Aquarium.saver") << when << ": \"" << name << "\" is left";
+      EXPECT_TRUE(name == "Aquarium.saver" || (renaming && name == "Renamed.saver")) << when << ": \"" << name
+                                                                                       << "\" is left";
     // Back to the user's saver for the next round.
     if (!(now == before)) {
       static_cast<void>(plat::DeleteTree(saver));
+      static_cast<void>(plat::DeleteTree(renamed));
       ASSERT_EQ(WaitForInstall(StartInstall(installers[0])), 0);
       ASSERT_TRUE(gbtest::WriteFile(saver + "/Contents/notes.txt", "the user's"));
     }

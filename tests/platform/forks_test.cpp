@@ -477,4 +477,55 @@ TEST(Forks, TreeDeletionUnlocksAndNeverFollowsLinks) {
   EXPECT_FALSE(gbtest::FileExists(file));
 }
 
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// What a process made of read-only folders (a copy keeps their modes) it
+// can delete: its own folders are given the rights that takes on the way,
+// and a locked read-only file the right to be unlocked. A folder that is
+// kept, and whatever a deletion that stops short leaves, keep their modes.
+TEST(Forks, TreeDeletionTakesReadOnlyFoldersOfItsOwnAndLeavesTheModesOfWhatStays) {
+  const std::string tree = gbtest::MakeTempFolder("read-only/tree");
+  gbtest::MakeTempFolder("read-only/tree/a/b");
+  gbtest::MakeTempFolder("read-only/tree/unreadable");
+  ASSERT_TRUE(gbtest::WriteFile(tree + "a/b/f", "f"));
+  ASSERT_TRUE(gbtest::WriteFile(tree + "a/locked", "l"));
+  ASSERT_EQ(plat::SetLocked(tree + "a/locked", true), noErr);
+  ASSERT_TRUE(gbtest::WriteFile(tree + "unreadable/g", "g"));
+  const std::string kept = gbtest::MakeTempFolder("read-only/kept");
+  ASSERT_TRUE(gbtest::WriteFile(kept + "k", "k"));
+  // A tree whose deletion stops at a folder of another user.
+  const std::string stops = gbtest::MakeTempFolder("read-only/stops");
+  gbtest::MakeTempFolder("read-only/stops/a");
+  gbtest::MakeTempFolder("read-only/stops/z");
+  ASSERT_TRUE(gbtest::WriteFile(stops + "z/theirs", "t"));
+  const bool otherUser = geteuid() == 0 && chown((stops + "z").c_str(), 65534, 65534) == 0;
+  for (const char* folder : {"tree/a/b", "tree/a", "tree", "kept", "stops/a", "stops/z", "stops"})
+    ASSERT_EQ(chmod((gbtest::TestRoot() + "read-only/" + folder).c_str(), 0555), 0) << folder;
+  ASSERT_EQ(chmod((tree + "a/locked").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((tree + "unreadable").c_str(), 0333), 0);
+
+  const int status = gbtest::RunInChild(
+      [&] {
+        return (plat::DeleteTree(tree) == noErr ? 0 : 1) | (plat::DeleteFolderContents(kept) != noErr ? 0 : 2) |
+               (!otherUser || plat::DeleteTree(stops) != noErr ? 0 : 4);
+      },
+      true);
+  if (status == gbtest::kCannotBeBound) GTEST_SKIP() << "root cannot give up what overrides modes here";
+  EXPECT_EQ(status, 0) << "1: the tree is not deleted, 2: the kept folder was changed, 4: the other user's folder was";
+  EXPECT_FALSE(gbtest::FileExists(tree));
+  EXPECT_EQ(ModeOf(kept), 0555u);
+  EXPECT_EQ(gbtest::ReadTextFile(kept + "k"), "k");
+  if (otherUser) {
+    EXPECT_FALSE(gbtest::FileExists(stops + "a"));
+    EXPECT_EQ(ModeOf(stops), 0555u);
+    EXPECT_EQ(ModeOf(stops + "z"), 0555u);
+    EXPECT_EQ(gbtest::ReadTextFile(stops + "z/theirs"), "t");
+  }
+  for (const char* folder : {"kept", "stops/z", "stops"})
+    static_cast<void>(chmod((gbtest::TestRoot() + "read-only/" + folder).c_str(), 0755));
+}
+
 }  // namespace

@@ -267,22 +267,30 @@ TEST(Owners, PutInPlaceLeavesTheEarlierItemOrTheNewOneUnderTheName) {
 }
 
 
-// The renames a stopped child makes before it is stopped (see StopBeforeRename).
-int renamesLeft = 0;
+// The renames or deletions a stopped child makes before it is stopped (see StopHere).
+int changesLeft = 0;
 
-void StopBeforeRename() {
-  if (--renamesLeft < 0) raise(SIGKILL);
+void StopHere() {
+  if (--changesLeft < 0) raise(SIGKILL);
 }
 
-// Runs `work` in a child process that is stopped before its rename number
-// `stopAt` (0 the first); true when the child ran to its end instead.
+// Where a child is stopped: before one of its renames, or before one of
+// the unlinks and rmdirs of its deletions.
+enum class Seam { kRename, kDeletion };
+
+// Runs `work` in a child process without exchange that is stopped before
+// its rename or deletion number `stopAt` (0 the first); true when the child
+// ran to its end instead.
 template <typename Work>
-bool RunStoppedBeforeRename(int stopAt, Work work) {
+bool RunStopped(Seam seam, int stopAt, Work work) {
   const pid_t pid = fork();
   if (pid == 0) {
     plat::SetExchangeRefusedForTesting(true);
-    renamesLeft = stopAt;
-    plat::SetBeforeRenameHookForTesting(StopBeforeRename);
+    changesLeft = stopAt;
+    if (seam == Seam::kRename)
+      plat::SetBeforeRenameHookForTesting(StopHere);
+    else
+      plat::SetBeforeDeleteHookForTesting(StopHere);
     _exit(work() ? 0 : 1);
   }
   int status = 0;
@@ -323,11 +331,16 @@ std::string ItemText(const std::string& path) {
   return "file " + gbtest::ReadTextFile(path) + " / " + gbtest::ReadTextFile(plat::SidecarPath(path));
 }
 
-// Where a file system cannot exchange, a process stopped before any rename
-// of PutInPlace may leave nothing under the item's name; the earlier item
-// set aside goes back under it as soon as the next process looks, or is
-// deleted once the new one is in place; never is the earlier item lost.
-TEST(Owners, WithoutExchangeAnItemStoppedInPlacingIsPutBackOrReplacedNeverLost) {
+// Where a file system cannot exchange, a process stopped at any rename of
+// PutInPlace or any deletion after it may leave nothing under the item's
+// name, or the earlier item aside, whole or partly deleted. The user may
+// then delete or rename what is under the name before the next process
+// looks. The earlier item goes back only when the process stopped between
+// the two renames (nothing was under the name): whole, never lost. Once the
+// new item had been in place, the earlier one never comes back, whatever
+// the user did with the new one since: what is under the name is what the
+// user left there.
+TEST(Owners, WithoutExchangeOnlyAWholeEarlierItemComesBackAndOnlyWhileTheNewOneNeverTookItsPlace) {
   const struct {
     const char* what;
     bool earlierFolder, newFolder;
@@ -336,40 +349,70 @@ TEST(Owners, WithoutExchangeAnItemStoppedInPlacingIsPutBackOrReplacedNeverLost) 
       {"a folder over a file", false, true},
       {"a file over a folder", true, false},
   };
+  enum class Then { kNothing, kDelete, kRename };
+  const Then actions[] = {Then::kNothing, Then::kDelete, Then::kRename};
+  int round = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string folder = gbtest::MakeTempFolder(std::string("owners-aside-") + (c.newFolder ? "n" : "f") +
-                                                      (c.earlierFolder ? "n" : "f"));
-    const std::string target = folder + "S.saver", fresh = folder + ".new-1";
-    MakeItem(target, c.earlierFolder, "earlier");
-    const std::string earlier = ItemText(target);
-    bool finished = false;
-    int stopped = 0;
-    for (int stopAt = 0; !finished && stopAt < 40; ++stopAt) {
-      SCOPED_TRACE("stopped before rename " + std::to_string(stopAt));
-      MakeItem(fresh, c.newFolder, "new");
-      const std::string made = ItemText(fresh);
-      finished = RunStoppedBeforeRename(stopAt, [&] {
-        std::string aside;
-        return plat::PutInPlace(fresh, target, &aside) == noErr && plat::DeleteEarlierItem(aside) == noErr;
-      });
-      if (!finished) ++stopped;
-      // The next process finishes what the stopped one left.
-      static_cast<void>(plat::PutBackEarlierItems(folder, [](const std::string&) { return true; }));
-      const std::string now = ItemText(target);
-      EXPECT_TRUE(now == earlier || now == made) << "\"" << now << "\"";
-      for (const std::string& name : gbtest::FolderNames(folder))
-        EXPECT_FALSE(plat::IsEarlierItemName(name)) << name << " is left";
-      // Back to the earlier item for the next round.
-      static_cast<void>(plat::DeleteTree(fresh));
-      if (now != earlier) {
-        ASSERT_EQ(plat::DeleteTree(target), noErr);
+    for (const Seam seam : {Seam::kRename, Seam::kDeletion}) {
+      for (const Then then : actions) {
+        SCOPED_TRACE(std::string(c.what) + (seam == Seam::kRename ? ", stopped at a rename" : ", stopped in deletion") +
+                     (then == Then::kNothing ? "" : then == Then::kDelete ? ", then deleted" : ", then renamed"));
+        const std::string folder = gbtest::MakeTempFolder("owners-aside-" + std::to_string(++round));
+        const std::string target = folder + "S.saver", fresh = folder + ".new-1", renamed = folder + "Renamed.saver";
         MakeItem(target, c.earlierFolder, "earlier");
+        const std::string earlier = ItemText(target);
+        bool finished = false;
+        int stopped = 0;
+        for (int stopAt = 0; !finished && stopAt < 40; ++stopAt) {
+          SCOPED_TRACE("stopped before change " + std::to_string(stopAt));
+          MakeItem(fresh, c.newFolder, "new");
+          const std::string made = ItemText(fresh);
+          finished = RunStopped(seam, stopAt, [&] {
+            std::string aside;
+            return plat::PutInPlace(fresh, target, &aside) == noErr && plat::DeleteEarlierItem(aside) == noErr;
+          });
+          if (!finished) ++stopped;
+          // What the user finds under the name, and does with it.
+          const std::string found = ItemText(target);
+          // Stopped between a new file and its sidecar, the fork follows later.
+          const std::string madeWithoutFork = c.newFolder ? made : made.substr(0, made.find(" / ") + 3);
+          EXPECT_TRUE(found.empty() || found == earlier || found == made || found == madeWithoutFork)
+              << "\"" << found << "\"";
+          if (!found.empty() && then == Then::kDelete) {
+            ASSERT_EQ(plat::DeleteTree(target), noErr);
+          } else if (!found.empty() && then == Then::kRename) {
+            ASSERT_EQ(plat::RenameItem(target, "Renamed.saver"), noErr);
+          }
+          // The next process finishes what the stopped one left.
+          static_cast<void>(plat::PutBackEarlierItems(folder, [](const std::string&) { return true; }));
+          const std::string now = ItemText(target);
+          if (found.empty()) {
+            EXPECT_EQ(now, earlier) << "stopped between the renames, the earlier item goes back whole";
+          } else if (then == Then::kNothing) {
+            EXPECT_EQ(now, found == madeWithoutFork ? made : found);
+          } else {
+            EXPECT_EQ(now, "") << "the user's " << (then == Then::kDelete ? "deleted" : "renamed")
+                               << " item came back (\"" << now << "\")";
+          }
+          if (!found.empty() && then == Then::kRename) {
+            EXPECT_EQ(ItemText(renamed), found);
+          }
+          for (const std::string& name : gbtest::FolderNames(folder))
+            EXPECT_FALSE(plat::IsEarlierItemName(name) || (name == "._.new-1" && !Exists(fresh))) << name << " is left";
+          // Back to the earlier item for the next round.
+          static_cast<void>(plat::DeleteTree(fresh));
+          static_cast<void>(plat::DeleteTree(renamed));
+          if (now != earlier) {
+            static_cast<void>(plat::DeleteTree(target));
+            MakeItem(target, c.earlierFolder, "earlier");
+          }
+        }
+        EXPECT_TRUE(finished);
+        // The earlier item steps aside, then the new one takes its place,
+        // then the earlier one is deleted, item by item.
+        EXPECT_GE(stopped, 2);
       }
     }
-    EXPECT_TRUE(finished);
-    // The earlier item steps aside, then the new one takes its place.
-    EXPECT_GE(stopped, 2);
   }
 }
 
@@ -380,19 +423,25 @@ TEST(Owners, OnlyEarlierItemsOfStoppedProcessesWithTheirNotesAreTouched) {
   MakeItem(folder + "A.saver", true, "new");
   MakeItem(folder + ".x-1.earlier", true, "earlier A");
   ASSERT_TRUE(gbtest::WriteFile(folder + ".x-1.earlier-of", "A.saver"));
+  // Stopped between the two renames: the new item is still under its own name.
+  MakeItem(folder + ".x-2", true, "new B");
   MakeItem(folder + ".x-2.earlier", true, "earlier B");
   ASSERT_TRUE(gbtest::WriteFile(folder + ".x-2.earlier-of", "B.saver"));
+  // The new item was put in place, and the user has deleted it since.
+  MakeItem(folder + ".x-6.earlier", true, "earlier F");
+  ASSERT_TRUE(gbtest::WriteFile(folder + ".x-6.earlier-of", "F.saver"));
   MakeItem(folder + ".x-3.earlier", true, "no note");
   ASSERT_TRUE(gbtest::WriteFile(folder + ".x-4.earlier-of", "D.saver"));
   MakeItem(folder + ".live-5.earlier", true, "live");
   ASSERT_TRUE(gbtest::WriteFile(folder + ".live-5.earlier-of", "E.saver"));
   const auto stopped = [](const std::string& name) { return name.rfind(".x-", 0) == 0; };
-  EXPECT_EQ(plat::PutBackEarlierItems(folder, stopped), 2);
+  EXPECT_EQ(plat::PutBackEarlierItems(folder, stopped), 3);
   EXPECT_EQ(ItemText(folder + "A.saver"), "folder new");
   EXPECT_EQ(ItemText(folder + "B.saver"), "folder earlier B");
+  EXPECT_EQ(ItemText(folder + "F.saver"), "");
   EXPECT_EQ(ItemText(folder + ".x-3.earlier"), "folder no note");
-  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{".live-5.earlier", ".live-5.earlier-of", ".x-3.earlier",
-                                                       "A.saver", "B.saver"}));
+  EXPECT_EQ(gbtest::FolderNames(folder), (std::vector<std::string>{".live-5.earlier", ".live-5.earlier-of", ".x-2",
+                                                       ".x-3.earlier", "A.saver", "B.saver"}));
 }
 
 // A process in a pid namespace of its own that sees a /proc of another

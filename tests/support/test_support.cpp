@@ -3,11 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -158,6 +161,39 @@ int64_t CountedBlocks() { return gbheap::BlocksTaken(); }
 uint64_t HeapPeak::GetPeak() const {
   if (!gbheap::InstallHooks()) return 0;
   return uint64_t(gbheap::GetPeak() - start_);
+}
+
+namespace {
+
+// Makes this process bound by the modes of items (see RunInChild); false
+// when root cannot give up what overrides them.
+bool GiveUpOverridingModes() {
+  if (geteuid() != 0) return true;
+  const int overriding[] = {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER};
+  // Out of the bounding set, so that no program started later has them,
+  // then out of this process's own sets.
+  for (const int capability : overriding)
+    if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0) return false;
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int capability : overriding) {
+    const unsigned bit = 1u << (capability % 32);
+    data[capability / 32].effective &= ~bit;
+    data[capability / 32].permitted &= ~bit;
+    data[capability / 32].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+}  // namespace
+
+int RunInChild(const std::function<int()>& work, bool boundByModes) {
+  const pid_t pid = fork();
+  if (pid == 0) _exit(!boundByModes || GiveUpOverridingModes() ? work() : kCannotBeBound);
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return -2;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 namespace {

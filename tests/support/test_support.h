@@ -112,6 +112,16 @@ int64_t BlocksAllocatedBy(Run run) {
   return CountedBlocks() - before;
 }
 
+// Runs `work` in a forked child; its exit status: what `work` returned, -1
+// when a signal stopped it. With `boundByModes` the child is bound by the
+// modes of items as their owner is: root gives up the capabilities that
+// override modes (for the child and every program it starts), so that a
+// folder of mode 0555 refuses it new and deleted items as it refuses its
+// owner; the status is kCannotBeBound when root could not give them up (a
+// test then skips).
+constexpr int kCannotBeBound = 77;
+int RunInChild(const std::function<int()>& work, bool boundByModes = false);
+
 // A pass-through FUSE volume (bindfs) of `source` at `mountPoint` while it
 // lives, with bindfs's `options` (e.g. "--xattr-none" for a volume without
 // extended attributes); such a volume cannot exchange two items. IsMounted
