@@ -1,5 +1,6 @@
 #include "foundation/xml_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "foundation/base64.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
+#include "platform/file_refs.h"
 #include "platform/text_encoding.h"
 
 CXmlWriteOptions::CXmlWriteOptions()
@@ -48,11 +50,14 @@ bool CXmlWriter::Open(const CPathName& path, const CXmlWriteOptions& options, bo
 
 bool CXmlWriter::Close() {
   if (!stream_.is_open()) return true;
+  errno = 0;
   stream_ << (writeHeader_ && !fullDeclaration_ ? "\n</xml>\n" : "\n");
   stream_.flush();
   bool written = !stream_.fail();
   stream_.close();
   if (stream_.fail()) written = false;
+  // A write the volume refused is kept for the message that reports it.
+  if (!written && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) SetLastPathError(plat::ErrnoToOSErr(errno));
   // A closed writer's stream stays failed, so later writes write nothing.
   stream_.setstate(std::ios::failbit);
   return written;

@@ -17,6 +17,13 @@ namespace plat {
 // arguments and does not wait for it. True when it could be started.
 [[nodiscard]] bool Launch(const std::vector<std::string>& arguments);
 
+// Every program that writes the user's files calls this first: a write
+// past the process's file-size limit (`ulimit -f`) then fails with EFBIG,
+// which the program reports, instead of the signal SIGXFSZ ending it
+// without a word and with its work half made. Programs it launches get
+// the signal's default action back.
+void IgnoreFileSizeLimitSignal();
+
 // Opens a URL (or a document) with the user's preferred application through
 // xdg-open.
 [[nodiscard]] bool OpenUrl(const std::string& url);
