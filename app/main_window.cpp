@@ -358,9 +358,16 @@ bool CMainWindow::WriteProject(const CPathName& path) {
   CWaitCursor wait;
   const CPathName absolute = Absolute(path);
   CFileStamp written;
-  const int result = WriteProjectFile(*list_, absolute, &written);
+  std::string reason;
+  const int result = WriteProjectFile(*list_, absolute, &written, &reason);
   if (result == kProjectFileTooLarge) {
     ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
+    return false;
+  }
+  if (!reason.empty() && (result == kProjectFileCannotCreate || result == kProjectFileWriteFailed)) {
+    ShowStopBoxNaming(GetWindowRef(),
+                      result == kProjectFileCannotCreate ? kProjectFileCannotCreateBecause : kProjectFileWriteFailedBecause,
+                      {absolute.GetText(), reason});
     return false;
   }
   if (result != kProjectFileDone) {

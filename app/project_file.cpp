@@ -2,11 +2,13 @@
 
 #include "app/app_version.h"
 #include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/output_files.h"
 #include "builders/saver_data_list.h"
 #include "foundation/file_operations.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/text_encoding.h"
 #include "platform/xml_tree.h"
 
 namespace {
@@ -17,16 +19,34 @@ constexpr const char* kRootName = "glimmerbox";
 
 size_t MaxProjectFileSize() { return plat::XmlParseLimits().maxBytes; }
 
-int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written) {
+namespace {
+
+// The failure `result` of a save of `file`, with its reason in `reason`
+// when one is asked for: what the volume refused, else what the file being
+// written and its folder show.
+int SaveFailure(int result, const CFileReplacement& file, const CPathName& path, std::string* reason) {
+  if (reason) {
+    const CPathName& written = file.GetTemporary().IsEmpty() ? path : file.GetTemporary();
+    *reason = WriteFailureReason(plat::ToHostPath(written.GetAbsolutePath(0)));
+  }
+  return result;
+}
+
+}  // namespace
+
+int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written, std::string* reason) {
   if (written) *written = CFileStamp();
+  if (reason) reason->clear();
+  // The reason of a failure is this save's own.
+  SetLastPathError(noErr);
   CFileReplacement file;
-  if (!file.Begin(path)) return kProjectFileCannotCreate;
+  if (!file.Begin(path)) return SaveFailure(kProjectFileCannotCreate, file, path, reason);
   CXmlWriteOptions options;
   options.type = kProjectFileType;
   options.creator = kProjectFileCreator;
   options.fullDeclaration = 1;
   CXmlWriter writer;
-  if (!writer.Open(file.GetTemporary(), options, true)) return kProjectFileCannotCreate;
+  if (!writer.Open(file.GetTemporary(), options, true)) return SaveFailure(kProjectFileCannotCreate, file, path, reason);
   // The paths are written for the file the user names: relative ones that
   // the project file had are taken from its folder.
   writer.SetDocumentPath(path);
@@ -37,10 +57,10 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* wr
   writer.WriteText("\">\n");
   list.WriteXml(writer);
   writer.WriteText("</glimmerbox>\n");
-  if (!writer.Close()) return kProjectFileWriteFailed;
+  if (!writer.Close()) return SaveFailure(kProjectFileWriteFailed, file, path, reason);
   // A file the reader would refuse is not put in place.
   if (ReadFileStamp(file.GetTemporary()).size > MaxProjectFileSize()) return kProjectFileTooLarge;
-  if (!file.Commit()) return kProjectFileWriteFailed;
+  if (!file.Commit()) return SaveFailure(kProjectFileWriteFailed, file, path, reason);
   if (written) *written = file.GetCommittedStamp();
   return kProjectFileDone;
 }

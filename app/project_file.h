@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "foundation/file_operations.h"
 #include "foundation/path_name.h"
@@ -29,6 +30,9 @@ enum : int {
   kProjectFileTooLarge = 7120,
   // The text of kProjectFileCannotOpen that gives the reader's reason.
   kProjectFileCannotOpenBecause = 7150,
+  // kProjectFileCannotCreate and kProjectFileWriteFailed with their reason.
+  kProjectFileCannotCreateBecause = 7160,
+  kProjectFileWriteFailedBecause = 7161,
 };
 
 // The largest project file (and undo snapshot) that is written: the largest
@@ -43,11 +47,15 @@ size_t MaxProjectFileSize();
 // kProjectFileWriteFailed when the writing or the final rename failed,
 // kProjectFileTooLarge (the file that was there untouched) when the project
 // makes a file larger than MaxProjectFileSize. `written`, when given,
-// receives the stamp of the file as it was put in place.
+// receives the stamp of the file as it was put in place; `reason`, when
+// given, the reason of a failure to create or write the file (the disk or
+// its inodes full, the file past the file-size limit, no rights...; Mac
+// Roman, "" when none can be told).
 // Names and paths read from a project file are written as that file wrote
 // them (unheld_texts.h): a project opened and saved unchanged is saved to
 // the same bytes.
-[[nodiscard]] int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written = nullptr);
+[[nodiscard]] int WriteProjectFile(CSaverDataList& list, const CPathName& path, CFileStamp* written = nullptr,
+                                   std::string* reason = nullptr);
 
 // Reads a project into `list` (a list of its own, so that a refused file
 // changes nothing of the project in use). kProjectFileCannotOpen when the
