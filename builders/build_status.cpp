@@ -264,10 +264,13 @@ std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) 
   const std::string host = plat::ToHostPath(a);
   const OSErr failure = WriteFailure();
   if (!source) return FailureReason(failure, host, false);
-  // What the copy met where it goes (the disk full, say) is why it failed,
-  // whatever the source is; else what the source shows.
+  // A source that is missing, special or unreadable says so. One that reads
+  // well, or a folder (which copies as well as a file does), was not copied
+  // for what the copy met where it goes: the disk full, say.
+  const Reason shown = SourceReason(host);
+  if (shown != Reason::kNone && shown != Reason::kIsFolder) return ReasonText(shown, host, true);
   const std::string reason = failure != noErr ? FailureReason(failure, std::string(), false) : std::string();
-  return reason.empty() ? FailureReason(noErr, host, true) : reason;
+  return reason.empty() ? ReasonText(shown, host, true) : reason;
 }
 
 }  // namespace
