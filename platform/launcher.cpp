@@ -27,6 +27,17 @@ bool Launch(const std::vector<std::string>& arguments) { return Launch(arguments
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+CSpawnWithFileSizeSignal::CSpawnWithFileSizeSignal() {
+  posix_spawnattr_init(&attributes_);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes_, &defaults);
+  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+}
+
+CSpawnWithFileSizeSignal::~CSpawnWithFileSizeSignal() { posix_spawnattr_destroy(&attributes_); }
+
 bool Launch(const std::vector<std::string>& arguments, pid_t* launched) {
   if (launched) *launched = 0;
   if (arguments.empty() || arguments[0].empty()) return false;
@@ -37,17 +48,9 @@ bool Launch(const std::vector<std::string>& arguments, pid_t* launched) {
   argv.push_back(nullptr);
   // The signal this process ignores (IgnoreFileSizeLimitSignal) is the
   // launched program's to handle as it would.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const CSpawnWithFileSizeSignal attributes;
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
-  if (spawned != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, attributes.Get(), argv.data(), environ) != 0) return false;
   if (launched) *launched = pid;
   // The program runs on its own; a waiting thread collects its exit status
   // so that it leaves no zombie behind.

@@ -20,6 +20,7 @@
 #include "app/session.h"
 #include "app/undo_stack.h"
 #include "foundation/cf_string_holder.h"
+#include "platform/launcher.h"
 #include "platform/menus.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
@@ -165,13 +166,7 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGXFSZ);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const plat::CSpawnWithFileSizeSignal attributes;
   // The program takes the limit this process has while it starts it.
   rlimit saved{};
   const bool limited = fileSizeLimit > 0 && getrlimit(RLIMIT_FSIZE, &saved) == 0;
@@ -180,9 +175,8 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return run;
   }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, args.data(), envp.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, attributes.Get(), args.data(), envp.data());
   if (limited) setrlimit(RLIMIT_FSIZE, &saved);
-  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
