@@ -380,6 +380,12 @@ bool CMainWindow::WriteProject(const CPathName& path, const CFileStamp& seen, bo
     ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText(), std::to_string(save.turnError)});
     return false;
   }
+  if (!save.reason.empty() && (result == kProjectFileCannotCreate || result == kProjectFileWriteFailed)) {
+    ShowStopBoxNaming(GetWindowRef(),
+                      result == kProjectFileCannotCreate ? kProjectFileCannotCreateBecause : kProjectFileWriteFailedBecause,
+                      {absolute.GetText(), save.reason});
+    return false;
+  }
   if (result != kProjectFileDone) {
     ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText());
     return false;

@@ -2,11 +2,13 @@
 
 #include "app/app_version.h"
 #include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/output_files.h"
 #include "builders/saver_data_list.h"
 #include "foundation/file_operations.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/text_encoding.h"
 #include "platform/xml_tree.h"
 
 namespace {
@@ -17,19 +19,37 @@ constexpr const char* kRootName = "glimmerbox";
 
 size_t MaxProjectFileSize() { return plat::XmlParseLimits().maxBytes; }
 
+namespace {
+
+// The failure `result` of a save of `file`, with its reason in `save` when
+// one is given: what the volume refused, else what the file being written
+// and its folder show.
+int SaveFailure(int result, const CFileReplacement& file, const CPathName& path, CProjectSave* save) {
+  if (save) {
+    const CPathName& written = file.GetTemporary().IsEmpty() ? path : file.GetTemporary();
+    save->reason = WriteFailureReason(plat::ToHostPath(written.GetAbsolutePath(0)));
+  }
+  return result;
+}
+
+}  // namespace
+
 int WriteProjectFile(CSaverDataList& list, const CPathName& path, CProjectSave* save) {
   if (save) {
     save->written = CFileStamp();
     save->turnError = noErr;
+    save->reason.clear();
   }
+  // The reason of a failure is this save's own.
+  SetLastPathError(noErr);
   CFileReplacement file;
-  if (!file.Begin(path)) return kProjectFileCannotCreate;
+  if (!file.Begin(path)) return SaveFailure(kProjectFileCannotCreate, file, path, save);
   CXmlWriteOptions options;
   options.type = kProjectFileType;
   options.creator = kProjectFileCreator;
   options.fullDeclaration = 1;
   CXmlWriter writer;
-  if (!writer.Open(file.GetTemporary(), options, true)) return kProjectFileCannotCreate;
+  if (!writer.Open(file.GetTemporary(), options, true)) return SaveFailure(kProjectFileCannotCreate, file, path, save);
   // The paths are written for the file the user names: relative ones that
   // the project file had are taken from its folder.
   writer.SetDocumentPath(path);
@@ -40,7 +60,7 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CProjectSave* 
   writer.WriteText("\">\n");
   list.WriteXml(writer);
   writer.WriteText("</glimmerbox>\n");
-  if (!writer.Close()) return kProjectFileWriteFailed;
+  if (!writer.Close()) return SaveFailure(kProjectFileWriteFailed, file, path, save);
   file.SetWrittenChecksum(writer.GetChecksum());
   // A file the reader would refuse is not put in place.
   if (ReadFileStamp(file.GetTemporary()).size > MaxProjectFileSize()) return kProjectFileTooLarge;
@@ -58,7 +78,7 @@ int WriteProjectFile(CSaverDataList& list, const CPathName& path, CProjectSave* 
       if (save) save->turnError = turnError;
       return kProjectFileNoTurn;
     case CFileReplacement::Outcome::kFailed:
-      return kProjectFileWriteFailed;
+      return SaveFailure(kProjectFileWriteFailed, file, path, save);
   }
   if (save) save->written = file.GetCommittedStamp();
   return kProjectFileDone;

@@ -36,6 +36,9 @@ enum : int {
   kProjectFileKept = 1,
   // The text of kProjectFileCannotOpen that gives the reader's reason.
   kProjectFileCannotOpenBecause = 7150,
+  // kProjectFileCannotCreate and kProjectFileWriteFailed with their reason.
+  kProjectFileCannotCreateBecause = 7160,
+  kProjectFileWriteFailedBecause = 7161,
 };
 
 // The largest project file (and undo snapshot) that is written: the largest
@@ -58,6 +61,10 @@ struct CProjectSave {
   CFileStamp written;
   // Why no other save could be held back (kProjectFileNoTurn).
   OSErr turnError = noErr;
+  // Why the file could not be created or written (kProjectFileCannotCreate,
+  // kProjectFileWriteFailed): the disk or its inodes full, the file past the
+  // file-size limit, no rights...; Mac Roman, "" when none can be told.
+  std::string reason;
 };
 
 // Writes the project into a temporary file beside `path` and then puts it

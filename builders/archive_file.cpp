@@ -16,6 +16,9 @@ namespace {
 
 const u8 kTrailer[4] = {0xFF, 0xEE, 'O', 'x'};
 
+// The error of a write of the archive that failed, as the host gave it.
+OSErr WriteError() { return errno != 0 ? plat::ErrnoToOSErr(errno) : OSErr(ioErr); }
+
 }  // namespace
 
 std::string FoldNameCase(const std::string& name) {
@@ -81,8 +84,8 @@ bool CArchiveFileWriter::Close() {
   if (!file_) return !HasFailed();
   // The trailer goes on only when everything before it was written; a
   // failure on the way is kept as the archive's.
-  if (!HasFailed() && WriteBytes(kTrailer, sizeof kTrailer) && std::fflush(file_) != 0) Fail(ioErr, path_);
-  if (std::fclose(file_) != 0 && !HasFailed()) Fail(ioErr, path_);
+  if (!HasFailed() && WriteBytes(kTrailer, sizeof kTrailer) && std::fflush(file_) != 0) Fail(WriteError(), path_);
+  if (std::fclose(file_) != 0 && !HasFailed()) Fail(WriteError(), path_);
   file_ = nullptr;
   return !HasFailed();
 }
@@ -101,8 +104,9 @@ bool CArchiveFileWriter::WriteBytes(const void* data, size_t length) {
     Fail(ioErr, path_);
     return false;
   }
+  errno = 0;
   if (length > 0 && std::fwrite(data, 1, length, file_) != length) {
-    Fail(errno == ENOSPC ? OSErr(dskFulErr) : OSErr(ioErr), path_);
+    Fail(WriteError(), path_);
     return false;
   }
   return true;

@@ -109,4 +109,14 @@ enum : int {
   kLockedReason = 3181,
   kNotFoundReason = 3182,
   kFileTooLargeReason = 3183,
+  // No free inodes; a name too long for the volume, or one it does not
+  // accept; a file past the process's file-size limit (the limit in
+  // bytes); the place of an item's sidecar taken by another file (its
+  // name); a volume without symbolic links.
+  kInodesFullReason = 3190,
+  kNameTooLongReason = 3191,
+  kNameRefusedReason = 3192,
+  kFileSizeLimitReason = 3193,
+  kSidecarTakenReason = 3194,
+  kLinksUnsupportedReason = 3195,
 };

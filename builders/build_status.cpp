@@ -1,6 +1,7 @@
 #include "builders/build_status.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "builders/build_messages.h"
 #include "foundation/path_name.h"
 #include "platform/finder_info.h"
+#include "platform/forks.h"
 #include "platform/host_paths.h"
 #include "foundation/string_buffer.h"
 #include "platform/text_encoding.h"
@@ -59,18 +61,48 @@ std::string HostFormatted(int messageNumber, const std::string& a, const std::st
   return text.GetText();
 }
 
-// The error a host error number becomes, for the items that the reasons tell.
-int ErrorOf(OSErr error) {
+// The reasons a message can give.
+enum class Reason {
+  kNone,
+  kDiskFull,
+  kInodesFull,
+  kFileSizeLimit,
+  kFileTooBig,
+  kNameTooLong,
+  kNameRefused,
+  kSidecarTaken,
+  kLinksUnsupported,
+  kReadOnly,
+  kLocked,
+  kNotFound,
+  kIsFolder,
+  kSpecialFile,
+  kPermission,
+};
+
+// The reason an error of the host layer gives for the item `hostPath`.
+Reason ReasonOfError(OSErr error, const std::string& hostPath, bool source) {
   switch (error) {
-    case dskFulErr: return ENOSPC;
+    case dskFulErr: return Reason::kDiskFull;
+    case dirFulErr: return Reason::kInodesFull;
+    case fileSizeLimitErr: return Reason::kFileSizeLimit;
+    case fileTooBigErr: return Reason::kFileTooBig;
+    case errFSNameTooLong: return Reason::kNameTooLong;
+    case nameRefusedErr: return Reason::kNameRefused;
+    case linksUnsupportedErr: return Reason::kLinksUnsupported;
+    // The name taken where an item is put is its sidecar's place, when a
+    // file of the user's holds it.
+    case dupFNErr:
+      return !source && !hostPath.empty() && plat::IsSidecarPlaceTaken(hostPath) ? Reason::kSidecarTaken
+                                                                                  : Reason::kNone;
     case permErr:
-    case wrPermErr: return EACCES;
+    case wrPermErr: return Reason::kPermission;
     case wPrErr:
-    case vLckdErr: return EROFS;
-    case fLckdErr: return -1;  // the item's own lock
-    case fnfErr: return ENOENT;
-    case notAFileErr: return EISDIR;
-    default: return 0;
+    case vLckdErr: return Reason::kReadOnly;
+    case fLckdErr: return Reason::kLocked;  // the item's own lock
+    case fnfErr: return Reason::kNotFound;
+    case notAFileErr: return Reason::kIsFolder;
+    default: return Reason::kNone;
   }
 }
 
@@ -87,38 +119,103 @@ std::string ExistingFolderOf(const std::string& hostPath) {
   return folder;
 }
 
-// The error a source shows: missing, a folder, a special file, or one that
-// cannot be opened; 0 when it can be read.
-int SourceError(const std::string& hostPath) {
+// What a source shows: missing, a folder, a special file, or one that
+// cannot be opened; kNone when it can be read.
+Reason SourceReason(const std::string& hostPath) {
   struct stat info;
-  if (stat(hostPath.c_str(), &info) != 0) return errno;
-  if (S_ISDIR(info.st_mode)) return EISDIR;
-  if (!S_ISREG(info.st_mode)) return ENXIO;
-  const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return errno;
-  close(fd);
-  return 0;
+  int error = 0;
+  if (stat(hostPath.c_str(), &info) != 0) {
+    error = errno;
+  } else if (S_ISDIR(info.st_mode)) {
+    return Reason::kIsFolder;
+  } else if (!S_ISREG(info.st_mode)) {
+    return Reason::kSpecialFile;
+  } else {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return Reason::kNone;
+    }
+    error = errno;
+  }
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR: return Reason::kNotFound;
+    case EACCES:
+    case EPERM: return Reason::kPermission;
+    default: return Reason::kNone;
+  }
 }
 
-// The error a target shows: a read-only or full volume, a locked item, a
-// folder that may not be written into; 0 when none of those.
-int TargetError(const std::string& hostPath) {
+// What a target shows: a read-only or full volume (of blocks or of
+// inodes), a file grown to the process's file-size limit, a locked item, a
+// folder that may not be written into; kNone when none of those.
+Reason TargetReason(const std::string& hostPath) {
   const std::string folder = ExistingFolderOf(hostPath);
-  if (folder.empty()) return 0;
+  if (folder.empty()) return Reason::kNone;
   struct statvfs volume;
   if (statvfs(folder.c_str(), &volume) == 0) {
-    if (volume.f_flag & ST_RDONLY) return EROFS;
-    if (volume.f_bavail == 0) return ENOSPC;
+    if (volume.f_flag & ST_RDONLY) return Reason::kReadOnly;
+    if (volume.f_bavail == 0) return Reason::kDiskFull;
+    if (volume.f_files != 0 && volume.f_favail == 0) return Reason::kInodesFull;
   }
   struct stat item;
   const bool exists = lstat(hostPath.c_str(), &item) == 0;
-  if (exists && plat::IsLocked(hostPath)) return -1;
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return EACCES;
+  rlimit limit;
+  if (exists && S_ISREG(item.st_mode) && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      u64(item.st_size) >= u64(limit.rlim_cur))
+    return Reason::kFileSizeLimit;
+  if (exists && plat::IsLocked(hostPath)) return Reason::kLocked;
+  if (access(folder.c_str(), W_OK | X_OK) != 0) return Reason::kPermission;
   struct stat holder;
   if (exists && folder == plat::HostParentFolder(hostPath) && stat(folder.c_str(), &holder) == 0 &&
       (holder.st_mode & S_ISVTX) && geteuid() != 0 && item.st_uid != geteuid() && holder.st_uid != geteuid())
-    return EPERM;
-  return 0;
+    return Reason::kPermission;
+  return Reason::kNone;
+}
+
+// The name of the item as a message gives it (Mac Roman), "" when it has none.
+std::string ShownName(const std::string& hostPath) {
+  std::string name;
+  return plat::FromHostPath(plat::HostItemName(hostPath), name) ? name : std::string();
+}
+
+// The reason's text for the item `hostPath` (a target unless `source`).
+std::string ReasonText(Reason reason, const std::string& hostPath, bool source) {
+  switch (reason) {
+    case Reason::kNone: return std::string();
+    case Reason::kDiskFull: return CStringBuffer(kDiskFullReason).GetText();
+    case Reason::kInodesFull: return CStringBuffer(kInodesFullReason).GetText();
+    case Reason::kFileSizeLimit: {
+      rlimit limit;
+      if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return CStringBuffer(kFileTooLargeReason).GetText();
+      return Formatted(kFileSizeLimitReason, std::to_string(u64(limit.rlim_cur)), "", "");
+    }
+    case Reason::kFileTooBig: return CStringBuffer(kFileTooLargeReason).GetText();
+    case Reason::kNameTooLong: return CStringBuffer(kNameTooLongReason).GetText();
+    case Reason::kNameRefused: return CStringBuffer(kNameRefusedReason).GetText();
+    case Reason::kSidecarTaken: return Formatted(kSidecarTakenReason, ShownName(plat::SidecarPath(hostPath)), "", "");
+    case Reason::kLinksUnsupported: return CStringBuffer(kLinksUnsupportedReason).GetText();
+    case Reason::kReadOnly: return CStringBuffer(kReadOnlyVolumeReason).GetText();
+    case Reason::kLocked: return CStringBuffer(kLockedReason).GetText();
+    case Reason::kNotFound: return CStringBuffer(kNotFoundReason).GetText();
+    case Reason::kIsFolder: return CStringBuffer(kIsFolderReason).GetText();
+    case Reason::kSpecialFile: return CStringBuffer(kSpecialFileReason).GetText();
+    case Reason::kPermission: {
+      // A sticky folder keeps what belongs to others even from those who
+      // may write into it.
+      struct stat item, folder;
+      const std::string holder = plat::HostParentFolder(hostPath);
+      const std::string name = ShownName(hostPath);
+      if (!source && !hostPath.empty() && lstat(hostPath.c_str(), &item) == 0 &&
+          stat(holder.c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) && item.st_uid != geteuid() &&
+          folder.st_uid != geteuid() && !name.empty())
+        return Formatted(kStickyFolderReason, name, "", "");
+      return CStringBuffer(kPermissionDeniedReason).GetText();
+    }
+  }
+  return std::string();
 }
 
 // The message with its reason in place of `messageNumber` (0 for a message
@@ -136,16 +233,28 @@ int WithReason(int messageNumber, bool* source) {
   }
 }
 
-// The error of the step that failed writing: the one it noted, or else one
-// that the path layer stored last and that tells of the volume or the
-// rights (a copy that failed stores its error there).
-OSErr WriteFailure() {
-  if (notedFailure != noErr) return notedFailure;
-  const OSErr last = OSErr(GetLastPathError());
-  return last == dskFulErr || last == wPrErr || last == vLckdErr || last == permErr || last == wrPermErr
-             ? last
-             : OSErr(noErr);
+// The error the path layer stored last when it tells of the volume or the
+// rights (a copy that failed stores its error there), else noErr.
+OSErr LastVolumeError() {
+  switch (const OSErr last = OSErr(GetLastPathError())) {
+    case dskFulErr:
+    case dirFulErr:
+    case fileSizeLimitErr:
+    case fileTooBigErr:
+    case errFSNameTooLong:
+    case nameRefusedErr:
+    case linksUnsupportedErr:
+    case wPrErr:
+    case vLckdErr:
+    case permErr:
+    case wrPermErr: return last;
+    default: return noErr;
+  }
 }
+
+// The error of the step that failed writing: the one it noted, or else
+// LastVolumeError.
+OSErr WriteFailure() { return notedFailure != noErr ? notedFailure : LastVolumeError(); }
 
 // The reason for the message's item `a` (a path as the user knows it), "".
 std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) {
@@ -153,44 +262,27 @@ std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) 
   *withReason = WithReason(messageNumber, &source);
   if (*withReason == 0 || a.empty() || a[0] != '/') return std::string();
   const std::string host = plat::ToHostPath(a);
-  if (!source) return FailureReason(WriteFailure(), host, false);
-  // A source that reads well was not copied for want of room or rights
-  // where the copy goes.
-  std::string reason = FailureReason(noErr, host, true);
-  if (reason.empty() && WriteFailure() != noErr) reason = FailureReason(WriteFailure(), std::string(), false);
-  return reason;
+  const OSErr failure = WriteFailure();
+  if (!source) return FailureReason(failure, host, false);
+  // A source that is missing, special or unreadable says so. One that reads
+  // well, or a folder (which copies as well as a file does), was not copied
+  // for what the copy met where it goes: the disk full, say.
+  const Reason shown = SourceReason(host);
+  if (shown != Reason::kNone && shown != Reason::kIsFolder) return ReasonText(shown, host, true);
+  const std::string reason = failure != noErr ? FailureReason(failure, std::string(), false) : std::string();
+  return reason.empty() ? ReasonText(shown, host, true) : reason;
 }
 
 }  // namespace
 
 std::string FailureReason(OSErr error, const std::string& hostPath, bool source) {
-  int host = ErrorOf(error);
-  if (host == 0 && !hostPath.empty()) host = source ? SourceError(hostPath) : TargetError(hostPath);
-  switch (host) {
-    case ENOSPC:
-    case EDQUOT: return CStringBuffer(kDiskFullReason).GetText();
-    case EFBIG: return CStringBuffer(kFileTooLargeReason).GetText();
-    case EROFS: return CStringBuffer(kReadOnlyVolumeReason).GetText();
-    case -1: return CStringBuffer(kLockedReason).GetText();
-    case ENOENT:
-    case ENOTDIR: return CStringBuffer(kNotFoundReason).GetText();
-    case EISDIR: return CStringBuffer(kIsFolderReason).GetText();
-    case ENXIO: return CStringBuffer(kSpecialFileReason).GetText();
-    case EACCES:
-    case EPERM: {
-      // A sticky folder keeps what belongs to others even from those who
-      // may write into it.
-      struct stat item, folder;
-      const std::string holder = plat::HostParentFolder(hostPath);
-      std::string name;
-      if (!source && lstat(hostPath.c_str(), &item) == 0 && stat(holder.c_str(), &folder) == 0 &&
-          (folder.st_mode & S_ISVTX) && item.st_uid != geteuid() && folder.st_uid != geteuid() &&
-          plat::FromHostPath(plat::HostItemName(hostPath), name))
-        return Formatted(kStickyFolderReason, name, "", "");
-      return CStringBuffer(kPermissionDeniedReason).GetText();
-    }
-    default: return std::string();
-  }
+  Reason reason = ReasonOfError(error, hostPath, source);
+  if (reason == Reason::kNone && !hostPath.empty()) reason = source ? SourceReason(hostPath) : TargetReason(hostPath);
+  return ReasonText(reason, hostPath, source);
+}
+
+std::string WriteFailureReason(const std::string& hostPath) {
+  return FailureReason(LastVolumeError(), hostPath, false);
 }
 
 void NoteFailureError(OSErr error) {

@@ -58,6 +58,11 @@ class CStepProgress {
 // disk, a read-only volume, a locked item, a folder that may not be written
 // into, or a sticky folder where the item belongs to another user.
 std::string FailureReason(OSErr error, const std::string& hostPath, bool source);
+// Why the item `hostPath` could not be written, as a reason text (Mac
+// Roman; "" when none can be told): from the error the path layer stored
+// last, when that tells of the volume or the rights, else from what the
+// item and its volume show, as the messages of a build tell it.
+std::string WriteFailureReason(const std::string& hostPath);
 // The error of a build's failure, as the step that failed knew it, for the
 // message that reports it; noErr forgets it, and the error the path layer
 // stored last (a build does so at its start).

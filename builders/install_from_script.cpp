@@ -18,23 +18,45 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <string>
 
+#include "builders/build_messages.h"
+#include "builders/build_status.h"
 #include "builders/install_items.h"
 #include "builders/installer_archive.h"
+#include "builders/output_files.h"
 #include "builders/staging_folder.h"
 #include "foundation/file_bytes.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
 #include "platform/file_ops.h"
+#include "platform/file_refs.h"
 #include "platform/forks.h"
 #include "platform/host_paths.h"
 #include "platform/folder_domains.h"
 #include "platform/text_encoding.h"
 
 namespace {
+
+// The message of the running install's first failure.
+std::string installFailure;
+
+// Keeps the install's first failure: `item` (as the user finds it) could
+// not be made, for the error the step noted or the path layer stored last.
+// False, for the step to end with.
+bool FailToInstall(const CPathName& item) {
+  if (installFailure.empty()) installFailure = FormatHostBuildMessage(kCannotWriteMessage, plat::MacRomanToUtf8(ShownPath(item)));
+  return false;
+}
+
+// A write of a file's data that failed: the host's error, kept for the message.
+bool FailedWrite() {
+  SetLastPathError(plat::ErrnoToOSErr(errno != 0 ? errno : EIO));
+  return false;
+}
 
 struct ProgressHook {
   InstallProgressHook hook = nullptr;
@@ -45,8 +67,6 @@ struct ProgressHook {
 void CallHook(const CInstallItem& item) {
   if (progressHook.enabled && progressHook.hook) progressHook.hook(item, progressHook.userWord);
 }
-
-std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.GetAbsolutePath(0)); }
 
 // The folder of an install item. Applications and screen savers go to the
 // domain's Applications and Library folders, the desktop location to the
@@ -157,6 +177,13 @@ bool GetInstallResource(const std::string& name, CPathName& path) {
   return true;
 }
 
+const std::string& GetInstallFailure() { return installFailure; }
+
+void ClearInstallFailure() {
+  installFailure.clear();
+  NoteFailureError(noErr);
+}
+
 void SetInstallProgressHook(InstallProgressHook hook, bool enabled, u32 userWord) {
   progressHook.hook = hook;
   progressHook.enabled = enabled;
@@ -174,7 +201,8 @@ bool CInstallItem::Install(const CPathName&) {
   if (!FindItemFolder(domain, location, folder)) return false;
   if (location == kScreenSaver) {
     CPathName savers(nullptr);
-    if (!savers.SetInFolder("Screen Savers", folder) || !savers.CreateFolder()) return false;
+    if (!savers.SetInFolder("Screen Savers", folder)) return false;
+    if (!savers.CreateFolder()) return FailToInstall(savers);
     savers.AddTrailingSlash();
     folder = savers;
   }
@@ -205,9 +233,9 @@ bool CInstallFolder::Install(const CPathName& target) {
   CPendingOutput pending;
   CPathName made = path;
   if (freshFolderDepth > 0) {
-    if (!made.CreateFolder()) return false;
+    if (!made.CreateFolder()) return FailToInstall(path);
   } else {
-    if (!pending.BeginFolder(path)) return false;
+    if (!pending.BeginFolder(path)) return FailToInstall(path);
     made = pending.GetPath();
   }
   FSRef ref;
@@ -215,15 +243,18 @@ bool CInstallFolder::Install(const CPathName& target) {
   CFinderFolderInfo info;
   info.fieldMask = CFinderFolderInfo::kFinderFlags;
   info.finderFlags = finderFlags;
-  if (!made.GetFsRef(&ref) || ReadFsRefFinderBytes(&ref, &bytes) != noErr) return false;
+  if (!made.GetFsRef(&ref) || ReadFsRefFinderBytes(&ref, &bytes) != noErr) return FailToInstall(path);
   info.WriteMaskedTo(&bytes);
-  if (WriteFsRefFinderBytes(&ref, bytes) != noErr) return false;
+  if (const OSErr written = WriteFsRefFinderBytes(&ref, bytes); written != noErr) {
+    SetLastPathError(written);
+    return FailToInstall(path);
+  }
   made.AddTrailingSlash();
   {
     CFreshFolder fresh;
     if (!InstallChildren(made)) return false;
   }
-  if (freshFolderDepth == 0 && !pending.Commit()) return false;
+  if (freshFolderDepth == 0 && !pending.Commit()) return FailToInstall(path);
   CallHook(*this);
   return true;
 }
@@ -242,12 +273,12 @@ bool CInstallFile::Install(const CPathName& target) {
   CPendingOutput pending;
   CPathName made = path;
   if (freshFolderDepth == 0) {
-    if (!pending.BeginFile(path)) return false;
+    if (!pending.BeginFile(path)) return FailToInstall(path);
     made = pending.GetPath();
   }
-  if (!InstallForks(made)) return false;
-  if (IsProgramFolder(target) && !MakeExecutable(made)) return false;
-  if (freshFolderDepth == 0 && !pending.Commit()) return false;
+  if (!InstallForks(made) || (IsProgramFolder(target) && !MakeExecutable(made)) ||
+      (freshFolderDepth == 0 && !pending.Commit()))
+    return FailToInstall(path);
   CallHook(*this);
   return true;
 }
@@ -262,20 +293,26 @@ bool CInstallFile::InstallForks(const CPathName& path) const {
     FILE* file = nullptr;
     const bool copied = CopyDataFile(dataForkFileName, compressed, [&](const u8* bytes, size_t size) {
       if (size == 0) return true;
+      errno = 0;
       if (!file) file = std::fopen(host.c_str(), "wb");
-      return file && std::fwrite(bytes, 1, size, file) == size;
+      return (file && std::fwrite(bytes, 1, size, file) == size) || FailedWrite();
     });
-    if ((file && std::fclose(file) != 0) || !copied) return false;
+    errno = 0;
+    if (file && std::fclose(file) != 0) return FailedWrite();
+    if (!copied) return false;
   }
   if (hasResourceFork) {
     SInt16 fork = 0;
     bool open = false;
     const bool copied = CopyDataFile(resourceForkFileName, true, [&](const u8* bytes, size_t size) {
       if (size == 0) return true;
-      if (!open && plat::OpenFork(host, plat::ForkKind::resource, fsWrPerm, &fork) != noErr) return false;
-      open = true;
+      OSErr result = open ? OSErr(noErr) : plat::OpenFork(host, plat::ForkKind::resource, fsWrPerm, &fork);
+      open = result == noErr;
       UInt64 actual = 0;
-      return plat::WriteFork(fork, size, bytes, &actual) == noErr && actual == size;
+      if (result == noErr) result = plat::WriteFork(fork, size, bytes, &actual);
+      if (result == noErr && actual == size) return true;
+      SetLastPathError(result != noErr ? result : OSErr(ioErr));
+      return false;
     });
     if ((open && plat::CloseFork(fork) != noErr) || !copied) return false;
   }

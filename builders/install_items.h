@@ -216,6 +216,14 @@ CInstallItem* AddInstallFolder(CInstallerBuilder& builder, const CPathName& path
 typedef void (*InstallProgressHook)(const CInstallItem& item, u32 userWord);
 void SetInstallProgressHook(InstallProgressHook hook, bool enabled, u32 userWord);
 
+// Why the install that ran last failed, as the user is told (UTF-8): the
+// item of the user's folders that could not be made or put in place, with
+// the reason (the disk or its inodes full, the file-size limit, ...); ""
+// when none failed there (an install whose script did not load).
+const std::string& GetInstallFailure();
+// Starts an install with no failure (CInstallerBuilder::Install does).
+void ClearInstallFailure();
+
 // The bundle resources one install reads, held from its start: while the
 // object lives, the bundle's resource folder stays open and every resource
 // the install reads (the script, the data files) is read through it, so

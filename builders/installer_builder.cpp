@@ -134,6 +134,7 @@ bool CInstallerBuilder::Install() {
   // The script and every data file come from the installer as it was when
   // the install began.
   const CInstallResources resources;
+  ClearInstallFailure();
   bool installed = LoadScript();
   for (const auto& item : items) {
     if (!installed) break;

@@ -185,7 +185,7 @@ bool CSaverBuilder::CopyAndPatchEngine(const CPathName& macos, int architecture)
   const CPathName engine = ChildPath(folders.GetMacEngineFolder(architecture), kEngineName);
   if (!IsRegularFile(engine)) return Report(kTemplateMissingMessage, Shown(engine));
   CPathName copy(nullptr);
-  if (!engine.CopyTo(macos, nullptr, true, &copy)) return Report(kCannotCopyMessage, Shown(engine));
+  if (!engine.CopyTo(macos, nullptr, true, &copy)) return Report(kCannotCopyIntoMessage, Shown(engine), saverOutputName);
 
   std::vector<u8> bytes;
   if (!ReadWholeFile(copy, bytes)) return Report(kCannotReadMessage, Shown(copy));
@@ -227,11 +227,12 @@ bool CSaverBuilder::FillSaverResources(const CPathName& resources, int architect
 
   if (languages.empty()) Note(kNoLanguagesMessage, Shown(folders.GetMacEngineFolder(architecture)));
   for (const CPathName& language : languages)
-    if (!language.CopyTo(resources, nullptr, false, nullptr)) return Report(kCannotCopyMessage, Shown(language));
+    if (!language.CopyTo(resources, nullptr, false, nullptr))
+      return Report(kCannotCopyIntoMessage, Shown(language), saverOutputName);
   if (!CopyFlashPlayerPlugin(resources, architecture)) return false;
   for (const CNamedSource& file : files)
     if (!file.path.CopyFollowingLinks(resources, file.name.c_str(), false, nullptr))
-      return Report(kCannotCopyMessage, Shown(file.path));
+      return Report(kCannotCopyIntoMessage, Shown(file.path), saverOutputName);
 
   const CPathName blankMovie = ChildPath(resources, kSaverBlankMovieName);
   if (!WriteSaverMovie(blankMovie)) return Report(kCannotWriteMessage, Shown(blankMovie));
@@ -246,7 +247,8 @@ bool CSaverBuilder::CopyFlashPlayerPlugin(const CPathName& resources, int archit
     Note(kPluginMissingMessage, Shown(plugin));
     return true;
   }
-  if (!plugin.CopyTo(resources, nullptr, false, nullptr)) return Report(kCannotCopyMessage, Shown(plugin));
+  if (!plugin.CopyTo(resources, nullptr, false, nullptr))
+    return Report(kCannotCopyIntoMessage, Shown(plugin), saverOutputName);
   return true;
 }
 
@@ -255,7 +257,7 @@ bool CSaverBuilder::CopyMovieFiles(CSwfItem* item, const CPathName& folder) {
   if (!CollectMovieFiles(item, true, {}, files)) return false;
   for (const CNamedSource& file : files)
     if (!file.path.CopyFollowingLinks(folder, file.name.c_str(), false, nullptr))
-      return Report(kCannotCopyMessage, Shown(file.path));
+      return Report(kCannotCopyIntoMessage, Shown(file.path), saverOutputName);
   return true;
 }
 

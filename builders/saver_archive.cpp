@@ -176,6 +176,11 @@ COutputFileProblem WriteFailureProblem(OSErr error, const CPathName& path, const
     case memFullErr:
       return Problem(kCannotReadMessage, ShownPath(path));
     case wrPermErr:
+    // The volume refused to hold more: the message gives the reason.
+    case dskFulErr:
+    case dirFulErr:
+    case fileSizeLimitErr:
+    case fileTooBigErr:
       return Problem(kCannotWriteMessage, ShownPath(output));
     default:
       // A copy that failed: of the finished output into place, or of a file into the output.

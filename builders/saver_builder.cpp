@@ -103,6 +103,7 @@ void CSaverBuilder::Show(const std::string& text, const std::string* hostText) {
 }
 
 void CSaverBuilder::ReportSaverStart(int messageNumber, const std::string& name) {
+  saverOutputName = installerName.empty() ? name : installerName;
   if (installerName.empty()) {
     Report(messageNumber, name);
   } else {

@@ -179,6 +179,9 @@ class CSaverBuilder {
   // The name of the installer whose screen saver is being built ("" while
   // a saver is built as an output of its own): its status names the installer.
   std::string installerName;
+  // The output that the screen saver being built is or goes into, as its
+  // failures name it.
+  std::string saverOutputName;
 
   // The status text that starts a screen saver `name` (an output of its own,
   // or the saver of the installer being built).

@@ -416,7 +416,10 @@ bool CSaverProjectBuilder::PutInstallerExecutable(const CPathName& macosFolder) 
   // The bundle's own folder holds the alias.
   CPathName contents(macosFolder.GetParentFolder(true));
   const CPathName alias = ChildPath(CPathName(contents.GetParentFolder(true)), kInstallerName);
-  if (MakeAliasFile(copy, alias) != noErr) return progress.Fail(kCannotWriteMessage, ShownPath(alias));
+  if (const OSErr error = MakeAliasFile(copy, alias); error != noErr) {
+    NoteFailureError(error);
+    return progress.Fail(kCannotWriteMessage, ShownPath(alias));
+  }
   return true;
 }
 

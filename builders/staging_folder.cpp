@@ -8,6 +8,7 @@
 #include "builders/build_messages.h"
 #include "builders/build_status.h"
 #include "builders/output_files.h"
+#include "foundation/file_bytes.h"
 #include "foundation/finder_info.h"
 #include "platform/forks.h"
 #include "platform/host_paths.h"
@@ -252,9 +253,7 @@ int RemoveLeftoversOfStoppedBuilds(const CPathName& folder) {
 
 bool OverwriteFileContents(const CPathName& path, const void* data, size_t length) {
   std::FILE* file = path.OpenStdioFile("wb");
-  if (!file) return false;
-  const bool written = length == 0 || std::fwrite(data, 1, length, file) == length;
-  return std::fclose(file) == 0 && written;
+  return file && WriteAndClose(file, data, length);
 }
 
 CPathName ChildPath(const CPathName& folder, const char* name) {

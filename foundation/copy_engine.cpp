@@ -146,7 +146,7 @@ void RemoveFailedCopy(const std::string& hostPath) { static_cast<void>(plat::Del
     return notAFileErr;
   } else {
     int fd = open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return plat::ErrnoToOSErr(errno);  // dupFNErr: the item there is not touched
+    if (fd < 0) return plat::ErrnoToOSErrAt(errno, hostPath);  // dupFNErr: the item there is not touched
     if (fchmod(fd, (info.mode | 0600) & 07777) != 0) result = plat::ErrnoToOSErr(errno);
     close(fd);
 
@@ -351,7 +351,7 @@ OSErr CreateFolderCopy(const FSRef* source, const FSRef* destinationFolder, cons
   if (!source || !destinationFolder) return paramErr;
   if (!plat::IsSingleName(name)) return bdNamErr;
   std::string hostPath = plat::JoinHostPath(destinationFolder->path, name);
-  if (mkdir(hostPath.c_str(), 0700) != 0) return plat::ErrnoToOSErr(errno);
+  if (mkdir(hostPath.c_str(), 0700) != 0) return plat::ErrnoToOSErrAt(errno, hostPath);
   OSErr result = chmod(hostPath.c_str(), (info.mode | 0700) & 07777) == 0 ? OSErr(noErr)
                                                                           : plat::ErrnoToOSErr(errno);
   plat::FinderInfoBytes finder = CopiedFinderInfo(info);

@@ -9,6 +9,7 @@
 #include "foundation/file_layer.h"
 #include "foundation/path_name.h"
 #include "platform/file_ops.h"
+#include "platform/file_refs.h"
 #include "platform/text_encoding.h"
 
 bool IsRegularFile(const CPathName& path) {
@@ -53,7 +54,17 @@ bool WriteWholeFile(const CPathName& path, const void* data, size_t n, bool repl
   if (!data && n > 0) return false;
   if (!CreateFileWithTypeCreator(path, nullptr, replace)) return false;
   FILE* file = path.OpenStdioFile("wb");
-  if (!file) return false;
-  const bool written = n == 0 || std::fwrite(data, 1, n, file) == n;
-  return std::fclose(file) == 0 && written;
+  return file && WriteAndClose(file, data, n);
+}
+
+bool WriteAndClose(std::FILE* file, const void* data, size_t length) {
+  errno = 0;
+  bool written = length == 0 || std::fwrite(data, 1, length, file) == length;
+  int error = written ? 0 : errno;
+  if (std::fclose(file) != 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (!written) SetLastPathError(plat::ErrnoToOSErr(error != 0 ? error : EIO));
+  return written;
 }

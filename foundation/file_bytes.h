@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -36,3 +37,9 @@ class CPathName;
 // with `replace`, a folder never) and writes n bytes to it; false when it
 // cannot be created or written whole.
 [[nodiscard]] bool WriteWholeFile(const CPathName& path, const void* data, size_t n, bool replace = true);
+
+// Writes `length` bytes into a file opened for writing and closes it; false,
+// with the host's error kept as the last path error (the disk full, the
+// file past the file-size limit...) for the message that reports it, when
+// they cannot be written whole or the file cannot be closed.
+[[nodiscard]] bool WriteAndClose(std::FILE* file, const void* data, size_t length);

@@ -111,7 +111,7 @@ bool CreateFileAtUrl(FSRef* refOut, CFURLRef url, u32 whichInfo, const plat::Cat
   std::string path = plat::JoinHostPath(parent.path, name);
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) {
-    result = plat::ErrnoToOSErr(errno);
+    result = plat::ErrnoToOSErrAt(errno, path);
     return false;
   }
   close(fd);
@@ -255,8 +255,11 @@ bool CreateFileWithTypeCreator(const CPathName& path, const CFileTypeCreator* tc
   info.finderInfo.SetFileCreator(record.creator);
   if (record.invisible) info.finderInfo.SetFileFlags(kFinderInvisible);
   if (record.locked) info.nodeFlags |= kFSNodeLockedMask;
-  bool created = CreateFileAtUrl(nullptr, url, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info);
+  OSErr error = noErr;
+  bool created = CreateFileAtUrl(nullptr, url, kFSCatInfoFinderInfo | kFSCatInfoNodeFlags, &info, &error);
   CFRelease(url);
+  // Kept for the message that reports the failure.
+  if (!created) SetLastPathError(error);
   return created;
 }
 

@@ -108,7 +108,7 @@ bool CPathName::CreateFolder() {
       struct stat info;
       error = makeError == EEXIST && stat(made.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
                   ? Reread(*this, made)
-                  : plat::ErrnoToOSErr(makeError);
+                  : plat::ErrnoToOSErrAt(makeError, made);
     } else {
       error = Reread(*this, made);
     }
@@ -155,7 +155,10 @@ bool CPathName::CreateAliasFile(const CPathName& aliasPath) const {
   alias.SetFileType(type == FourCC("APPL") ? FourCC("adrp") : type);
   if (isFolder) alias.SetFileCreator(FourCC("????"));
   alias.SetFileFlags(plat::kIsAliasFlag);
-  if (plat::CreateRelativeLink(link, item.path) != noErr) return false;
+  if (OSErr made = plat::CreateRelativeLink(link, item.path); made != noErr) {
+    SetLastPathError(made);  // a volume without links, say
+    return false;
+  }
   if (plat::WriteFinderInfo(link, alias) == noErr) return true;
   // A link without its alias flag is no alias file: it goes again, as far as it can.
   static_cast<void>(plat::DeleteItem(link));

@@ -1,5 +1,6 @@
 #include "foundation/xml_writer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "foundation/crc32.h"
 #include "foundation/file_layer.h"
 #include "foundation/finder_info.h"
+#include "platform/file_refs.h"
 #include "platform/text_encoding.h"
 
 CXmlWriteOptions::CXmlWriteOptions()
@@ -66,10 +68,13 @@ std::streamsize CXmlWriter::CSummingBuffer::xsputn(const char* text, std::stream
 
 bool CXmlWriter::Close() {
   if (!file_.is_open()) return true;
+  errno = 0;
   stream_ << (writeHeader_ && !fullDeclaration_ ? "\n</xml>\n" : "\n");
   stream_.flush();
   bool written = !stream_.fail();
   if (!file_.close()) written = false;
+  // A write the volume refused is kept for the message that reports it.
+  if (!written && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) SetLastPathError(plat::ErrnoToOSErr(errno));
   // A closed writer's stream stays failed, so later writes write nothing.
   stream_.setstate(std::ios::failbit);
   return written;

@@ -182,7 +182,7 @@ std::string RelativeHostPath(const std::string& fromFolder, const std::string& t
 
 OSErr CreateRelativeLink(const std::string& linkPath, const std::string& target) {
   std::string text = RelativeHostPath(HostParentFolder(linkPath), target);
-  if (symlink(text.c_str(), linkPath.c_str()) != 0) return ErrnoToOSErr(errno);
+  if (symlink(text.c_str(), linkPath.c_str()) != 0) return LinkErrnoToOSErr(errno, linkPath);
   return noErr;
 }
 
@@ -216,7 +216,7 @@ OSErr CopyLinkItem(const std::string& from, const std::string& to) {
   if (!S_ISLNK(info.st_mode)) return paramErr;
   std::string target;
   if (OSErr result = ReadLinkText(from, info, &target); result != noErr) return result;
-  if (symlink(target.c_str(), to.c_str()) != 0) return ErrnoToOSErr(errno);
+  if (symlink(target.c_str(), to.c_str()) != 0) return LinkErrnoToOSErr(errno, to);
   return noErr;
 }
 

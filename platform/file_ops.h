@@ -51,7 +51,8 @@ constexpr size_t kFilePieceBytes = size_t(1) << 20;
 std::string RelativeHostPath(const std::string& fromFolder, const std::string& to);
 // Makes a symbolic link at `linkPath` (which must not exist: dupFNErr) that
 // leads to `target` by a path relative to the link's folder. Both are
-// canonical absolute paths.
+// canonical absolute paths. linksUnsupportedErr on a volume that makes no
+// links (LinkErrnoToOSErr), as for CopyLinkItem.
 [[nodiscard]] OSErr CreateRelativeLink(const std::string& linkPath, const std::string& target);
 // Makes `to` a symbolic link holding the same text as the link `from`.
 [[nodiscard]] OSErr CopyLinkItem(const std::string& from, const std::string& to);

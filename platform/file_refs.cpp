@@ -1,6 +1,9 @@
 #include "platform/file_refs.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -106,6 +109,12 @@ OSErr ErrnoToOSErr(int error) {
     case ENOTEMPTY: return fBsyErr;
     case EISDIR: return notAFileErr;
     case ENAMETOOLONG: return errFSNameTooLong;
+    case EILSEQ: return nameRefusedErr;
+    case EFBIG: {
+      rlimit limit;
+      return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY ? OSErr(fileSizeLimitErr)
+                                                                                      : OSErr(fileTooBigErr);
+    }
     case EINVAL: return paramErr;
     case ENOMEM: return memFullErr;
     case EXDEV: return diffVolErr;
@@ -113,6 +122,29 @@ OSErr ErrnoToOSErr(int error) {
     case ENFILE: return tmfoErr;
     default: return ioErr;
   }
+}
+
+OSErr ErrnoToOSErrAt(int error, const std::string& hostPath) {
+  if (error == EINVAL) return nameRefusedErr;
+  if (error != ENOSPC) return ErrnoToOSErr(error);
+  // The volume of the item, or of the nearest folder above it that exists.
+  std::string path = hostPath;
+  struct statvfs volume;
+  while (statvfs(path.c_str(), &volume) != 0) {
+    const std::string up = HostParentFolder(path);
+    if (up.empty() || up == path) return dskFulErr;
+    path = up;
+  }
+  // A volume that counts no inodes has none to run out of.
+  const bool root = geteuid() == 0;
+  const fsfilcnt_t freeInodes = root ? volume.f_ffree : volume.f_favail;
+  const fsblkcnt_t freeBlocks = root ? volume.f_bfree : volume.f_bavail;
+  return volume.f_files != 0 && freeInodes == 0 && freeBlocks != 0 ? OSErr(dirFulErr) : OSErr(dskFulErr);
+}
+
+OSErr LinkErrnoToOSErr(int error, const std::string& hostPath) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS ? OSErr(linksUnsupportedErr)
+                                                                  : ErrnoToOSErrAt(error, hostPath);
 }
 
 }  // namespace plat

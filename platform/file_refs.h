@@ -42,7 +42,21 @@ void ClearFsRef(FSRef* ref);
 // The reference of an existing spec's item (fnfErr when it does not exist).
 [[nodiscard]] OSErr FsRefFromSpec(const FSSpec& spec, FSRef* out);
 
-// Maps an errno value to the result code callers test for.
+// Maps an errno value to the result code callers test for. Each reason a
+// message tells has a code of its own: ENOSPC and EDQUOT are dskFulErr;
+// EFBIG is fileSizeLimitErr while the process has a file-size limit
+// (RLIMIT_FSIZE, whose signal the programs ignore, so that a write past it
+// fails), else fileTooBigErr; ENAMETOOLONG is errFSNameTooLong and EILSEQ
+// nameRefusedErr.
 [[nodiscard]] OSErr ErrnoToOSErr(int error);
+// The same for a failure to make the item `hostPath` (a file, a folder or
+// a link) or to write into it, which tells more: ENOSPC on a volume that
+// has room but no free inodes is dirFulErr, and EINVAL, which a volume
+// gives for a name it does not accept, nameRefusedErr.
+[[nodiscard]] OSErr ErrnoToOSErrAt(int error, const std::string& hostPath);
+// The same for a symbolic link that symlink() did not make at `hostPath`:
+// EPERM, EOPNOTSUPP and ENOSYS say that the volume makes no links
+// (linksUnsupportedErr).
+[[nodiscard]] OSErr LinkErrnoToOSErr(int error, const std::string& hostPath);
 
 }  // namespace plat

@@ -84,6 +84,7 @@ ForkTable& Table() {
   while (count > 0) {
     ssize_t put = pwrite(fd, bytes, count, off_t(offset));
     if (put < 0 && errno == EINTR) continue;
+    if (put == 0) errno = EIO;  // a write that moves nothing would repeat for ever
     if (put <= 0) return false;
     bytes += put;
     count -= UInt64(put);
@@ -286,7 +287,7 @@ SInt16 Register(OpenForkRecord record) {
   int fd = open(record->sidecar.c_str(), flags, item.st_mode & 0666);
   if (fd < 0) {
     if (errno == ENOENT && !record->canWrite) return noErr;  // an empty resource fork
-    return LastError();
+    return ErrnoToOSErrAt(errno, record->sidecar);
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -352,6 +353,12 @@ bool IsHiddenSidecar(const std::string& hostFolder, const std::string& name) {
   struct stat info;
   return lstat(JoinHostPath(hostFolder, name.substr(2)).c_str(), &info) == 0 &&
          IsAppleDoubleFile(JoinHostPath(hostFolder, name));
+}
+
+bool IsSidecarPlaceTaken(const std::string& hostPath) {
+  const std::string sidecar = SidecarPath(hostPath);
+  struct stat info;
+  return !sidecar.empty() && lstat(sidecar.c_str(), &info) == 0 && !IsAppleDoubleFile(sidecar);
 }
 
 OSErr OpenFork(const std::string& hostPath, ForkKind kind, SInt8 permission, SInt16* refNum) {
@@ -427,8 +434,7 @@ OSErr WriteFork(SInt16 refNum, UInt64 count, const void* buffer, UInt64* actual)
   UInt64 end = fork->mark + count;
   if (fork->kind == ForkKind::resource && (end < count || fork->base + end > 0xFFFFFFFFu))
     return dskFulErr;  // an AppleDouble entry holds at most 4 GB
-  if (!WriteAll(fork->fd, buffer, count, fork->base + fork->mark))
-    return errno == ENOSPC || errno == EDQUOT ? OSErr(dskFulErr) : OSErr(ioErr);
+  if (!WriteAll(fork->fd, buffer, count, fork->base + fork->mark)) return LastError();
   fork->mark = end;
   if (fork->kind == ForkKind::resource && end > fork->length && !StoreResourceLength(*fork, end))
     return ioErr;
@@ -544,7 +550,7 @@ namespace {
   if (empty && lstat(sidecar.c_str(), &existing) != 0 && errno == ENOENT) return noErr;
   if (empty && !IsAppleDoubleFile(sidecar)) return noErr;  // the user's own "._name"
   int fd = open(sidecar.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) return LastError();
+  if (fd < 0) return ErrnoToOSErrAt(errno, sidecar);
   OSErr result = ioErr;
   std::vector<Entry> entries;
   struct stat info;
@@ -556,7 +562,8 @@ namespace {
       ready = RewriteSidecar(fd, &entries, id, UInt32(size));
     auto found = std::find_if(entries.begin(), entries.end(), isEntry);
     if (ready && found != entries.end() && WriteAll(fd, bytes, size, found->offset)) result = noErr;
-    if (!ready && (errno == ENOSPC || errno == EDQUOT)) result = dskFulErr;
+    // A write the volume refused tells why.
+    if (result != noErr && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) result = LastError();
   }
   if (close(fd) != 0 && result == noErr) result = ioErr;
   return result;
@@ -896,7 +903,7 @@ OSErr CopySidecar(const std::string& from, const std::string& to) {
   int target = open(toSidecar.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
                     info.st_mode & 0666);
   if (target < 0) {
-    OSErr result = LastError();
+    OSErr result = ErrnoToOSErrAt(errno, toSidecar);
     close(source);
     return result;
   }
@@ -908,7 +915,7 @@ OSErr CopySidecar(const std::string& from, const std::string& to) {
     if (got < 0) result = ioErr;
     if (got <= 0) break;
     if (!WriteAll(target, buffer.data(), UInt64(got), offset)) {
-      result = errno == ENOSPC || errno == EDQUOT ? OSErr(dskFulErr) : OSErr(ioErr);
+      result = LastError();
       break;
     }
     offset += UInt64(got);

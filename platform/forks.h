@@ -34,6 +34,9 @@ std::string SidecarPath(const std::string& hostPath);
 // when it is an AppleDouble file whose header holds together; any other
 // file of that name is the user's, listed, copied and kept as any file.
 [[nodiscard]] bool IsHiddenSidecar(const std::string& hostFolder, const std::string& name);
+// True when the sidecar place of `hostPath` holds a file of the user's (a
+// "._name" that is no AppleDouble file): the item's sidecar cannot go there.
+[[nodiscard]] bool IsSidecarPlaceTaken(const std::string& hostPath);
 
 // Opens a fork; fsCurPerm is read access. notAFileErr for a folder or any
 // item that is not a regular file, fnfErr for a missing item, fLckdErr for a

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 #include <utility>
 
@@ -24,6 +25,19 @@ LaunchHook& Hook() {
 
 bool Launch(const std::vector<std::string>& arguments) { return Launch(arguments, nullptr); }
 
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
+
+CSpawnWithFileSizeSignal::CSpawnWithFileSizeSignal() {
+  posix_spawnattr_init(&attributes_);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes_, &defaults);
+  posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF);
+}
+
+CSpawnWithFileSizeSignal::~CSpawnWithFileSizeSignal() { posix_spawnattr_destroy(&attributes_); }
+
 bool Launch(const std::vector<std::string>& arguments, pid_t* launched) {
   if (launched) *launched = 0;
   if (arguments.empty() || arguments[0].empty()) return false;
@@ -32,8 +46,11 @@ bool Launch(const std::vector<std::string>& arguments, pid_t* launched) {
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // The signal this process ignores (IgnoreFileSizeLimitSignal) is the
+  // launched program's to handle as it would.
+  const CSpawnWithFileSizeSignal attributes;
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, attributes.Get(), argv.data(), environ) != 0) return false;
   if (launched) *launched = pid;
   // The program runs on its own; a waiting thread collects its exit status
   // so that it leaves no zombie behind.

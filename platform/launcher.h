@@ -5,6 +5,7 @@
 // with a hook that records what would have been started.
 #pragma once
 
+#include <spawn.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -16,6 +17,28 @@ namespace plat {
 // Starts the program named by arguments[0] (searched in PATH) with the
 // arguments and does not wait for it. True when it could be started.
 [[nodiscard]] bool Launch(const std::vector<std::string>& arguments);
+
+// Every program that writes the user's files calls this first: a write
+// past the process's file-size limit (`ulimit -f`) then fails with EFBIG,
+// which the program reports, instead of the signal SIGXFSZ ending it
+// without a word and with its work half made. Programs it launches get
+// the signal's default action back.
+void IgnoreFileSizeLimitSignal();
+
+// The attributes of posix_spawn that start a program with SIGXFSZ at its
+// default action, as a shell starts it, whatever this process does with
+// the signal; held while the object lives.
+class CSpawnWithFileSizeSignal {
+ public:
+  CSpawnWithFileSizeSignal();
+  ~CSpawnWithFileSizeSignal();
+  CSpawnWithFileSizeSignal(const CSpawnWithFileSizeSignal&) = delete;
+  CSpawnWithFileSizeSignal& operator=(const CSpawnWithFileSizeSignal&) = delete;
+  const posix_spawnattr_t* Get() const { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
 
 // Opens a URL (or a document) with the user's preferred application through
 // xdg-open.

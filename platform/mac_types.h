@@ -74,6 +74,7 @@ enum : OSErr {
   wrPermErr = -61,
   nsvErr = -35,
   dskFulErr = -34,
+  dirFulErr = -33,  // no room for another item: the volume's inodes are used up
   bdNamErr = -37,
   fnOpnErr = -38,
   posErr = -40,
@@ -99,6 +100,12 @@ enum : OSErr {
   errFSNameTooLong = -1410,
   errFSNoMoreItems = -1417,
   errFSForkExists = -1421,
+  // Failures of the host that the classic codes do not tell apart, each
+  // kept so that its message can give the true reason.
+  fileSizeLimitErr = -1470,    // a write past the process's file-size limit (RLIMIT_FSIZE)
+  fileTooBigErr = -1471,       // a file larger than its volume holds
+  nameRefusedErr = -1472,      // a name the volume does not accept
+  linksUnsupportedErr = -1473, // a volume that makes no symbolic links
   invalidIconRefErr = -2580,
   noSuchIconErr = -2582,
   unimpErr = -4,

@@ -32,6 +32,7 @@
 #include "foundation/path_name.h"
 #include "foundation/string_buffer.h"
 #include "foundation/xml_reader.h"
+#include "platform/launcher.h"
 #include "platform/text_encoding.h"
 #include "tools/tool_options.h"
 
@@ -158,6 +159,8 @@ bool ArgumentPath(const char* argument, std::string& path) {
 constexpr const char* kUsage = "gb_build_legacy <project file> [<saver output folder>]";
 
 int main(int argumentCount, char** arguments) {
+  // A write past the file-size limit fails and is reported.
+  plat::IgnoreFileSizeLimitSignal();
   gbtool::Operands operands;
   if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 2, &operands); status >= 0)
     return status;

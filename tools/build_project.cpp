@@ -20,6 +20,7 @@
 #include "builders/saver_data_list.h"
 #include "foundation/path_name.h"
 #include "foundation/xml_reader.h"
+#include "platform/launcher.h"
 #include "platform/text_encoding.h"
 #include "tools/tool_options.h"
 
@@ -66,6 +67,8 @@ bool ReadProject(const CPathName& path, CSaverDataList& list, std::string* error
 constexpr const char* kUsage = "gb_build_project <project.gmx>";
 
 int main(int argumentCount, char** arguments) {
+  // A write past the file-size limit fails and is reported.
+  plat::IgnoreFileSizeLimitSignal();
   gbtool::Operands operands;
   if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;

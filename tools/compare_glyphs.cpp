@@ -21,6 +21,7 @@
 #include <string>
 
 #include "foundation/font.h"
+#include "platform/launcher.h"
 #include "platform/text_encoding.h"
 #include "swf/swf_control_tags.h"
 #include "swf/swf_file_writer.h"
@@ -49,6 +50,8 @@ const CSwfShape* GlyphOf(const CSwfDefineFont2& font, char c) {
 constexpr const char* kUsage = "gb_compare_glyphs <output folder> [<characters> [<family> [<pixels per em>]]]";
 
 int main(int argumentCount, char** arguments) {
+  // A write past the file-size limit fails and is reported.
+  plat::IgnoreFileSizeLimitSignal();
   gbtool::Operands operands;
   if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 4, &operands); status >= 0)
     return status;

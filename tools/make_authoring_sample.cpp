@@ -22,6 +22,7 @@
 #include "authoring/doc_records.h"
 #include "foundation/data_writer.h"
 #include "foundation/path_name.h"
+#include "platform/launcher.h"
 #include "platform/text_encoding.h"
 #include "tools/tool_options.h"
 
@@ -103,6 +104,8 @@ CCompoundStorage* StorageFor(CCompoundDocument& document, const std::string& pat
 constexpr const char* kUsage = "gb_make_authoring_sample <output> [PATH=SIZE ...]";
 
 int main(int argumentCount, char** arguments) {
+  // A write past the file-size limit fails and is reported.
+  plat::IgnoreFileSizeLimitSignal();
   gbtool::Operands operands;
   if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, gbtool::kAnyNumber, &operands);
       status >= 0)

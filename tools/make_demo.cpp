@@ -16,6 +16,7 @@
 
 #include "foundation/path_name.h"
 #include "foundation/png_image.h"
+#include "platform/launcher.h"
 #include "swf/swf_bit_writer.h"
 #include "swf/swf_control_tags.h"
 #include "swf/swf_display_tags.h"
@@ -124,6 +125,8 @@ bool WritePicture(const CPathName& path) {
 constexpr const char* kUsage = "gb_make_demo <output folder>";
 
 int main(int argumentCount, char** arguments) {
+  // A write past the file-size limit fails and is reported.
+  plat::IgnoreFileSizeLimitSignal();
   gbtool::Operands operands;
   if (const int status = gbtool::TakeOptions(argumentCount, arguments, kUsage, 1, 1, &operands); status >= 0)
     return status;

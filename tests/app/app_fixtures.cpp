@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "app/session.h"
 #include "app/undo_stack.h"
 #include "foundation/cf_string_holder.h"
+#include "platform/launcher.h"
 #include "platform/menus.h"
 #include "platform/roots.h"
 #include "platform/text_encoding.h"
@@ -126,9 +128,12 @@ std::vector<std::string> MainWindowTest::WindowsShown() const {
 
 namespace {
 
+// Runs the program as a shell would: with the signal SIGXFSZ at its default
+// action, and with `fileSizeLimit` (when not 0) as the limit of the size of
+// the files it writes.
 ProgramRun RunProgramFile(const std::string& program, const std::vector<std::string>& arguments,
                           const std::string& root, const std::map<std::string, std::string>& extra,
-                          std::chrono::microseconds killAfter = std::chrono::microseconds(0)) {
+                          std::chrono::microseconds killAfter = std::chrono::microseconds(0), u64 fileSizeLimit = 0) {
   ProgramRun run;
   for (const char* sub : {"home", "tmp", "config", "data"}) mkdir((root + sub).c_str(), 0700);
   std::map<std::string, std::string> variables;
@@ -161,8 +166,17 @@ ProgramRun RunProgramFile(const std::string& program, const std::vector<std::str
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const plat::CSpawnWithFileSizeSignal attributes;
+  // The program takes the limit this process has while it starts it.
+  rlimit saved{};
+  const bool limited = fileSizeLimit > 0 && getrlimit(RLIMIT_FSIZE, &saved) == 0;
+  if (limited) {
+    const rlimit limit{rlim_t(fileSizeLimit), saved.rlim_max};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return run;
+  }
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, args.data(), envp.data());
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, attributes.Get(), args.data(), envp.data());
+  if (limited) setrlimit(RLIMIT_FSIZE, &saved);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return run;
   int status = 0;
@@ -204,14 +218,28 @@ ProgramRun RunProgramAt(const std::string& program, const std::vector<std::strin
   return RunProgramFile(program, arguments, root, extra);
 }
 
-ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root) {
-  // The tools are built beside the test programs.
+namespace {
+
+// The tool of the build tree, built beside the test programs; "" when it cannot be found.
+std::string ToolPath(const std::string& tool) {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return ProgramRun();
+  if (length <= 0) return std::string();
   std::string path(self, size_t(length));
-  path = path.substr(0, path.rfind('/')) + "/../tools/" + tool;
-  return RunProgramFile(path, arguments, root, {});
+  return path.substr(0, path.rfind('/')) + "/../tools/" + tool;
+}
+
+}  // namespace
+
+ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root) {
+  const std::string path = ToolPath(tool);
+  return path.empty() ? ProgramRun() : RunProgramFile(path, arguments, root, {});
+}
+
+ProgramRun RunWithFileSizeLimit(const std::string& tool, const std::vector<std::string>& arguments,
+                                const std::string& root, u64 bytes) {
+  const std::string path = tool.empty() ? plat::ApplicationBundle() + "Contents/MacOS/glimmerbox" : ToolPath(tool);
+  return path.empty() ? ProgramRun() : RunProgramFile(path, arguments, root, {}, std::chrono::microseconds(0), bytes);
 }
 
 std::map<std::string, std::vector<uint8_t>> FolderTree(const std::string& folder, bool readFiles) {

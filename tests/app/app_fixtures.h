@@ -72,6 +72,11 @@ ProgramRun RunProgramKilledAfter(const std::vector<std::string>& arguments, cons
                                  const std::map<std::string, std::string>& extra, std::chrono::microseconds after);
 // The same for a tool of the build tree (tools/), by its name.
 ProgramRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& root);
+// The tool `tool`, or the application's program when it is "", under a
+// limit of `bytes` to the size of the files it writes, as after a shell's
+// `ulimit -f`.
+ProgramRun RunWithFileSizeLimit(const std::string& tool, const std::vector<std::string>& arguments,
+                                const std::string& root, u64 bytes);
 
 // The same for a program by its path (a script of scripts/, a program of
 // the host), with `extra` variables (PATH among them) over the home's.

@@ -22,42 +22,74 @@ std::set<std::string> Names(const std::string& folder) {
   return names;
 }
 
+// Every program that builds: the application (replacing outputs without
+// asking, or asking first), and the tools.
+const struct BuildProgram {
+  const char* what;
+  const char* tool;  // "" for the application
+  bool ask;          // whether the application asks before it replaces an output
+  const char* installer;  // the Mac installer it builds
+} kPrograms[] = {{"glimmerbox --build", "", false, "Install_Demo.app"},
+                 {"glimmerbox --build, asking first", "", true, "Install_Demo.app"},
+                 {"gb_build_project", "gb_build_project", false, "Install_Demo.app"},
+                 {"gb_build_legacy", "gb_build_legacy", false, "InstallDemo.app"}};
+
+// The arguments that make `program` build the demo project in `demo`; for
+// gb_build_legacy, the first generation's project of the same movie and
+// extra file, building into the demo's "output" folder.
+std::vector<std::string> DemoArguments(const BuildProgram& program, const std::string& demo) {
+  if (std::string(program.tool) != "gb_build_legacy")
+    return program.tool[0] ? std::vector<std::string>{demo + "Demo.gmx"}
+                           : std::vector<std::string>{"--build", demo + "Demo.gmx"};
+  std::string element = "<screen_saver swf=\"" + demo;
+  element += "Demo.swf\" name=\"Demo\" installer_prefix=\"Install\" installer_suffix=\"\" >\n<more_files>\n";
+  element += "<path src=\"" + demo + "Credits.txt\" />\n</more_files>\n</screen_saver>\n";
+  EXPECT_TRUE(gbtest::WriteFile(demo + "legacy.xml", element));
+  gbtest::MakeTempFolder(demo.substr(gbtest::TestRoot().size()) + "output");
+  return {demo + "legacy.xml", demo + "output/"};
+}
+
 TEST(BuildSizes, AnExtraFileTooLargeForTheOutputsIsRefusedByEveryProgramBeforeAnythingIsMade) {
-  const struct {
-    const char* what;
-    const char* tool;  // "" for the application
-    bool ask;          // whether the application asks before it replaces an output
-    const char* installer;  // the installer the file is too large for
-  } programs[] = {{"glimmerbox --build", "", false, "Install_Demo.app"},
-                  {"glimmerbox --build, asking first", "", true, "Install_Demo.app"},
-                  {"gb_build_project", "gb_build_project", false, "Install_Demo.app"},
-                  {"gb_build_legacy", "gb_build_legacy", false, "InstallDemo.app"}};
-  for (const auto& program : programs) {
+  for (const auto& program : kPrograms) {
     SCOPED_TRACE(program.what);
     const std::string demo = apptest::CopyDemo(std::string("sizes-") + program.what);
     const std::string root = gbtest::MakeTempFolder(std::string("sizes-home-") + program.what);
     ASSERT_TRUE(apptest::WriteBuildPreferences(root, program.ask));
     ASSERT_TRUE(gbtest::WriteSparseFile(demo + "Credits.txt", (u64(4) << 30) + 100));
-    std::vector<std::string> arguments{demo + "Demo.gmx"};
-    if (std::string(program.tool) == "gb_build_legacy") {
-      // The first generation's project of the same movie and extra file.
-      std::string element = "<screen_saver swf=\"" + demo;
-      element += "Demo.swf\" name=\"Demo\" installer_prefix=\"Install\" installer_suffix=\"\" >\n<more_files>\n";
-      element += "<path src=\"" + demo + "Credits.txt\" />\n</more_files>\n</screen_saver>\n";
-      ASSERT_TRUE(gbtest::WriteFile(demo + "legacy.xml", element));
-      gbtest::MakeTempFolder(demo.substr(gbtest::TestRoot().size()) + "output");
-      arguments = {demo + "legacy.xml", demo + "output/"};
-    }
+    const std::vector<std::string> arguments = DemoArguments(program, demo);
     const std::set<std::string> before = Names(demo);
 
     const apptest::ProgramRun run = program.tool[0] ? apptest::RunTool(program.tool, arguments, root)
-                                                    : apptest::RunProgram({"--build", demo + "Demo.gmx"}, root);
+                                                    : apptest::RunProgram(arguments, root);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     const std::string refusal = "\"" + demo + "Credits.txt\" is too large for \"" + program.installer +
                                 "\", which can hold at most 1073741824 bytes of it.";
     EXPECT_NE((run.out + run.err).find(refusal), std::string::npos) << run.out << run.err;
     // Nobody is asked whether to replace what the build refuses to make.
     EXPECT_EQ(run.err.find("replace: "), std::string::npos) << run.err;
+    EXPECT_EQ(Names(demo), before);
+    for (const std::string& name : Names(root + "tmp/"))
+      EXPECT_EQ(name.find("_build"), std::string::npos) << name;
+  }
+}
+
+// Under a file-size limit (`ulimit -f`) every program that builds fails
+// the build it cannot write and says why, rather than die of the limit's
+// signal: it exits with its failure, and leaves nothing half-made.
+TEST(BuildSizes, UnderAFileSizeLimitEveryProgramSaysWhyTheBuildFailed) {
+  for (const auto& program : kPrograms) {
+    SCOPED_TRACE(program.what);
+    const std::string demo = apptest::CopyDemo(std::string("limit-") + program.what);
+    const std::string root = gbtest::MakeTempFolder(std::string("limit-home-") + program.what);
+    ASSERT_TRUE(apptest::WriteBuildPreferences(root, program.ask));
+    ASSERT_TRUE(gbtest::WriteFile(demo + "Credits.txt", std::string(200000, 'c')));
+    const std::vector<std::string> arguments = DemoArguments(program, demo);
+    const std::set<std::string> before = Names(demo);
+
+    const apptest::ProgramRun run = apptest::RunWithFileSizeLimit(program.tool, arguments, root, 65536);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.err.find("\"" + demo + "Credits.txt\" cannot be copied into \""), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(": the file would pass the file-size limit of 65536 bytes."), std::string::npos) << run.err;
     EXPECT_EQ(Names(demo), before);
     for (const std::string& name : Names(root + "tmp/"))
       EXPECT_EQ(name.find("_build"), std::string::npos) << name;

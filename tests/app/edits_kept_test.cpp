@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,6 +390,60 @@ TEST_F(EditsKept, SaveAsRefusesEveryFileTheProjectReads) {
   ASSERT_TRUE(Command(kCommandSaveAs));
   EXPECT_TRUE(std::filesystem::is_directory(folder + "Extras"));
   EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
+}
+
+// A save that the volume refuses (the disk full, no free inodes, the file
+// past the file-size limit) says why, names the project file, and keeps
+// the file that was there.
+TEST_F(EditsKept, ASaveTheVolumeRefusesSaysWhyAndKeepsTheFile) {
+  OpenDemo("refused-saves");
+  const struct {
+    const char* what;
+    const char* volume;  // the tmpfs that holds the file ("": a folder of the test's)
+    u64 fileSizeLimit;
+    std::string message;
+  } cases[] = {
+      {"a full disk", "size=4k", 0, "could not be written to \"%s\": the disk is full. The file that was there is unchanged."},
+      {"no free inodes", "nr_inodes=2", 0,
+       "cannot be saved as \"%s\": the file cannot be created there: the volume has no room for more files (it has "
+       "no free inodes)."},
+      {"the file-size limit", "", 64,
+       "could not be written to \"%s\": the file would pass the file-size limit of 64 bytes. The file that was there "
+       "is unchanged."},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = gbtest::MakeTempFolder("refused-save-" + std::to_string(++run));
+    std::optional<gbtest::TmpfsVolume> volume;
+    if (*c.volume) {
+      volume.emplace(folder, c.volume);
+      if (!volume->IsMounted()) {
+        std::printf("skipped: %s: no volume can be mounted here\n", c.what);
+        continue;
+      }
+    }
+    const std::string saved = folder + "Saved.gmx";
+    ASSERT_TRUE(gbtest::WriteFile(saved, "the project as it was"));
+    // What room is left goes to another file.
+    for (int i = 0; *c.volume && gbtest::WriteFile(folder + "filler" + std::to_string(i), std::string(512, 'f')); ++i) {
+    }
+    Driver().ClearShown();
+    CFileDialog::QueueAnswer(PathOf(saved));
+    Script("hit 'ok  '\n");  // replace it, says the user
+    {
+      std::optional<gbtest::FullDisk> limited;
+      if (c.fileSizeLimit > 0) limited.emplace(c.fileSizeLimit);
+      ASSERT_TRUE(Command(kCommandSaveAs));
+    }
+    const std::vector<std::string> alerts = AlertTexts();
+    ASSERT_FALSE(alerts.empty());
+    std::string expected = c.message;
+    expected.replace(expected.find("%s"), 2, saved);
+    EXPECT_NE(alerts.back().find(expected), std::string::npos) << alerts.back();
+    EXPECT_EQ(gbtest::ReadTextFile(saved), "the project as it was");
+    EXPECT_NE(Window().GetProjectPath().GetString(), saved);
+  }
 }
 
 // Over any other existing file the save dialog asks first: no (or nobody

@@ -1,12 +1,16 @@
 // Why a build cannot write, put in place or read an item: the reason the
 // messages give, and messages that name the user's output rather than an
 // output in the making.
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,9 +20,11 @@
 #include "builders/output_files.h"
 #include "builders/staging_folder.h"
 #include "foundation/path_name.h"
+#include "platform/file_refs.h"
 #include "platform/finder_info.h"
 #include "platform/owners.h"
 #include "platform/text_encoding.h"
+#include "tests/builders/archive_test_support.h"
 #include "tests/builders/saver_test_support.h"
 #include "tests/support/test_support.h"
 
@@ -37,6 +43,8 @@ TEST(FailureReasons, EachErrorAndWhatTheItemShowsGiveTheirReason) {
   const bool otherUsers = geteuid() == 0 && chown(sticky.c_str(), 65533, 65533) == 0 &&
                           chown((sticky + "S.scr").c_str(), 65534, 65534) == 0;
   ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
+  // A file of the user's where the sidecar of "Taken.scr" would go.
+  ASSERT_TRUE(gbtest::WriteFile(folder + "._Taken.scr", "the user's notes"));
   const struct {
     const char* what;
     OSErr error;
@@ -53,6 +61,17 @@ TEST(FailureReasons, EachErrorAndWhatTheItemShowsGiveTheirReason) {
       {"a locked output", fLckdErr, folder + "S.scr", false, "it is locked"},
       {"an output found locked", noErr, folder + "Locked.scr", false, "it is locked"},
       {"a refusal", permErr, folder + "S.scr", false, "permission denied"},
+      {"no free inodes", dirFulErr, folder + "S.saver", false, "the volume has no room for more files (it has no free inodes)"},
+      {"a file too large for the volume", fileTooBigErr, folder + "S.scr", false,
+       "the file is larger than the volume holds"},
+      {"a name too long for the volume", errFSNameTooLong, folder + "S.scr", false,
+       "the name is too long for the volume"},
+      {"a name the volume refuses", nameRefusedErr, folder + "S?.scr", false, "the volume does not accept the name"},
+      {"a volume without links", linksUnsupportedErr, folder + "S.saver", false,
+       "the volume does not support symbolic links"},
+      {"a sidecar's place taken", dupFNErr, folder + "Taken.scr", false,
+       "the file \"._Taken.scr\" beside it, where its resource fork and Finder information go, is another file"},
+      {"a name taken, its sidecar's place free", dupFNErr, folder + "S.scr", false, ""},
       {"a write that fails for no reason to tell", ioErr, folder + "S.scr", false, ""},
   };
   for (const auto& c : cases)
@@ -80,10 +99,21 @@ TEST(FailureReasons, TheMessagesOfAFailureGiveTheReason) {
   ASSERT_TRUE(gbtest::WriteFile(folder + "movie.swf", "movie"));
   EXPECT_EQ(FormatBuildMessage(kCannotCopyMessage, folder + "movie.swf"),
             "\"" + folder + "movie.swf\" cannot be copied into the screen saver.");
-  // The error of the step that failed.
+  // The error of the step that failed, also when the item that failed to
+  // be copied is a folder, which copies well where there is room.
   NoteFailureError(dskFulErr);
   EXPECT_EQ(FormatBuildMessage(kCannotWriteMessage, folder + "Aquarium.scr"),
             "\"" + folder + "Aquarium.scr\" cannot be written: the disk is full.");
+  EXPECT_EQ(FormatHostBuildMessage(kCannotCopyIntoMessage, notes, "Aquarium.saver"),
+            "\"" + notes + "\" cannot be copied into \"Aquarium.saver\": the disk is full.");
+  // A file past the process's file-size limit, which the message gives.
+  {
+    gbtest::FullDisk limited(4096);
+    ASSERT_TRUE(limited.IsSet());
+    NoteFailureError(plat::ErrnoToOSErr(EFBIG));
+    EXPECT_EQ(FormatBuildMessage(kCannotWriteMessage, folder + "Aquarium.scr"),
+              "\"" + folder + "Aquarium.scr\" cannot be written: the file would pass the file-size limit of 4096 bytes.");
+  }
   NoteFailureError(noErr);
   EXPECT_EQ(FormatBuildMessage(kCannotWriteMessage, folder + "Aquarium.scr"),
             "\"" + folder + "Aquarium.scr\" cannot be written.");
@@ -117,12 +147,8 @@ class ReasonedBuild : public savertest::SaverProjectTest {};
 // knows it, never the hidden item it was making.
 TEST_F(ReasonedBuild, ABuildOntoAFullVolumeSaysTheDiskIsFullAndNamesTheOutput) {
   const std::string volume = gbtest::MakeTempFolder("full-volume");
-  if (geteuid() != 0 || mount("none", volume.c_str(), "tmpfs", 0, "size=256k") != 0)
-    GTEST_SKIP() << "no small volume can be mounted here";
-  struct Unmount {
-    std::string path;
-    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
-  } unmount{volume};
+  const gbtest::TmpfsVolume mounted(volume, "size=256k");
+  if (!mounted.IsMounted()) GTEST_SKIP() << "no small volume can be mounted here";
   std::string noise(600000, '\0');
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
   AddExtra(AddFile("noise.bin", noise));
@@ -187,3 +213,105 @@ TEST_F(TurnlessBuild, ABuildWhoseTurnCannotBeHadSaysWhyAndWritesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The volumes a build tool meets in the test below.
+enum class Volume {
+  kFull,          // a tmpfs of 256 KB
+  kFewInodes,     // a tmpfs of 32 inodes
+  kPlain,         // a folder of the test's own
+  kNoAttributes,  // a FUSE volume without extended attributes: Finder information goes into sidecars
+};
+
+// A volume of that kind at the test folder `name` while it lives.
+class TestVolume {
+ public:
+  TestVolume(Volume kind, const std::string& name) : folder_(gbtest::MakeTempFolder(name)) {
+    switch (kind) {
+      case Volume::kFull: tmpfs_.emplace(folder_, "size=256k"); break;
+      case Volume::kFewInodes: tmpfs_.emplace(folder_, "nr_inodes=32"); break;
+      case Volume::kPlain: break;
+      case Volume::kNoAttributes:
+        fuse_.emplace(gbtest::MakeTempFolder(name + "-source"), folder_, std::vector<std::string>{"--xattr-none"});
+        break;
+    }
+  }
+  // False when it cannot be had here.
+  bool IsMounted() const { return tmpfs_ ? tmpfs_->IsMounted() : fuse_ ? fuse_->IsMounted() : true; }
+  const std::string& Folder() const { return folder_; }
+
+ private:
+  std::string folder_;
+  std::optional<gbtest::TmpfsVolume> tmpfs_;
+  std::optional<gbtest::PassThroughVolume> fuse_;
+};
+
+}  // namespace
+
+// A build that a volume refuses (full of data or of inodes, a file past the
+// file-size limit, a name too long, a sidecar's place taken) ends with a
+// message that gives the true reason and names the output as the user
+// knows it; the tool exits with its failure, not by a signal, leaves
+// nothing half-made and keeps what was there.
+TEST_F(ReasonedBuild, TheBuildToolSaysWhyAVolumeRefusedAnOutputAndKeepsWhatWasThere) {
+  std::string noise(600000, '\0');
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  AddFile("Extras/noise.bin", noise);
+  for (int i = 0; i < 48; ++i) AddFile("Extras/note" + std::to_string(i) + ".txt", "note");
+  const std::string noiseFile = AddFile("noise.bin", noise);
+  const std::string longName = std::string(251, 'x') + ".scr";  // 255 bytes: its sidecar's name is longer
+  const std::string limit = "the file would pass the file-size limit of 262144 bytes";
+  const struct {
+    const char* what;
+    Volume volume;
+    u64 fileSizeLimit;
+    bool mac;  // the Mac saver with an extra folder, else the Windows saver with an extra file
+    std::string output;
+    std::map<std::string, std::string> there;  // what is in the output folder before
+    std::string reason;
+  } cases[] = {
+      {"a full disk while the extra folder is copied", Volume::kFull, 0, true, "Aquarium.saver",
+       {{"Aquarium.saver/Contents/Info.plist", "earlier"}}, "the disk is full"},
+      {"no free inodes while the extra folder is copied", Volume::kFewInodes, 0, true, "Aquarium.saver",
+       {{"Aquarium.saver/Contents/Info.plist", "earlier"}},
+       "the volume has no room for more files (it has no free inodes)"},
+      {"the Mac saver past the file-size limit", Volume::kPlain, 262144, true, "Aquarium.saver",
+       {{"Aquarium.saver/Contents/Info.plist", "earlier"}}, limit},
+      {"the Windows saver past the file-size limit", Volume::kPlain, 262144, false, "Aquarium.scr",
+       {{"Aquarium.scr", "earlier"}}, limit},
+      {"a name whose sidecar's name the volume cannot hold", Volume::kNoAttributes, 0, false, longName, {},
+       "the name is too long for the volume"},
+      {"the sidecar's place taken by a file of the user's", Volume::kNoAttributes, 0, false, "Aquarium.scr",
+       {{"Aquarium.scr", "earlier"}, {"._Aquarium.scr", "the user's notes"}},
+       "the file \"._Aquarium.scr\" beside it, where its resource fork and Finder information go, is another file"},
+  };
+  int run = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestVolume mounted(c.volume, "refusing-volume-" + std::to_string(++run));
+    const std::string& volume = mounted.Folder();
+    if (!mounted.IsMounted()) {
+      std::printf("skipped: %s: the volume cannot be mounted here\n", c.what);
+      continue;
+    }
+    for (const auto& [path, contents] : c.there) ASSERT_TRUE(savertest::PutFile(volume + path, contents));
+    const auto before = gbtest::TreeContents(volume);
+    ASSERT_TRUE(list.GetRootItem()->ClearMoreFiles());
+    AddExtra(c.mac ? projectFolder + "Extras/" : noiseFile);
+    list.SetOutputFolder(CPathName(volume));
+    if (c.mac)
+      list.SetMacUniversalFileName(c.output.c_str());
+    else
+      list.SetWinFileName(c.output.c_str());
+    SelectOutputs(c.mac, !c.mac);
+    const savertest::ToolRun built = savertest::RunBuildTool(list, projectFolder, c.fileSizeLimit);
+    EXPECT_EQ(built.signal, 0);
+    EXPECT_EQ(built.status, 1) << built.errors;
+    EXPECT_NE(built.errors.find(c.output + "\""), std::string::npos) << built.errors;
+    EXPECT_NE(built.errors.find(": " + c.reason + "."), std::string::npos) << built.errors;
+    EXPECT_EQ(built.errors.find(kPendingOutputPrefix), std::string::npos) << built.errors;
+    EXPECT_EQ(built.errors.find(kStagingFolderPrefix), std::string::npos) << built.errors;
+    EXPECT_EQ(gbtest::TreeContents(volume), before);
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "builders/install_items.h"
 #include "builders/installer_builder.h"
+#include "platform/bundle.h"
 #include "platform/owners.h"
 #include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
@@ -96,6 +97,38 @@ class Installing : public testing::Test {
   std::string bundle_;
   std::string resources_;
 };
+
+// An install onto a volume that refuses it (full of data, of inodes) says
+// why and names what it could not make in the user's folder; what was
+// installed before stays.
+TEST_F(Installing, AnInstallOntoAFullVolumeSaysWhy) {
+  const struct {
+    const char* what;
+    const char* options;
+    std::string reason;
+  } cases[] = {
+      {"a full disk", "size=8k", "the disk is full"},
+      {"no free inodes", "nr_inodes=5", "the volume has no room for more files (it has no free inodes)"},
+  };
+  const std::string savers = home_ + "Library/Screen Savers/";
+  // The installer tells the user in the application's own words.
+  ASSERT_TRUE(gbtest::WriteFile(resources_ + "English.lproj/Localizable.strings",
+                                gbtest::ReadFile(gbtest::SourceFolder() + "resources/English.lproj/Localizable.strings")));
+  plat::ReloadBundleStrings();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gbtest::MakeTempFolder(savers.substr(gbtest::TestRoot().size()));
+    const gbtest::TmpfsVolume volume(savers, c.options);
+    if (!volume.IsMounted()) GTEST_SKIP() << "no small volume can be mounted here";
+    ASSERT_TRUE(gbtest::WriteFile(savers + "Earlier.saver", "installed before"));
+    CInstallerBuilder installer;
+    EXPECT_FALSE(installer.Install());
+    const std::string& failure = GetInstallFailure();
+    EXPECT_NE(failure.find("\"" + savers + "Aquarium.saver"), std::string::npos) << failure;
+    EXPECT_NE(failure.find(": " + c.reason + "."), std::string::npos) << failure;
+    EXPECT_EQ(gbtest::FolderNames(savers), std::vector<std::string>{"Earlier.saver"});
+  }
+}
 
 TEST_F(Installing, TheSaverLandsInTheUsersScreenSaversFolderAsItWasBuilt) {
   CInstallerBuilder installer;

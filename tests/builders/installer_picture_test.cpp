@@ -1,9 +1,6 @@
 // The installer's picture: what "splash.png" and the picture record hold
 // for ordinary pictures of every form, pinned, and what a picture of few
 // bytes and many pixels costs the build tool.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,13 +19,10 @@
 #include "foundation/jpeg_image.h"
 #include "foundation/png_image.h"
 #include "foundation/quicktime_media.h"
-#include "foundation/xml_writer.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/saver_test_support.h"
 #include "tests/foundation/image_fixtures.h"
 #include "tests/support/test_support.h"
-
-extern char** environ;
 
 namespace {
 
@@ -283,51 +277,6 @@ TEST_F(InstallerPicture, JpegPicturesLargerThanTheBoxAreDecodedSmaller) {
   }
 }
 
-// What the build tool did in a process of its own.
-struct ToolRun {
-  int status = -1;  // its exit status; -1 when it did not run or exit
-  std::string output;
-  // The most memory it held: its resident high-water mark, which starts at
-  // the test process's own.
-  u64 peak = 0;
-};
-
-// Writes the list into a project file and runs gb_build_project on it.
-ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder) {
-  ToolRun run;
-  const std::string project = folder + "Aquarium.gmx";
-  const std::string output = folder + "output.txt";
-  {
-    CXmlWriter writer;
-    if (!writer.Open(CPathName(project), CXmlWriteOptions(), true)) return run;
-    writer.WriteText("<glimmerbox version_major=\"2\" version_minor=\"6\">\n");
-    if (!list.WriteXml(writer)) return run;
-    writer.WriteText("</glimmerbox>\n");
-    if (!writer.Close()) return run;
-  }
-  // The tool lies in the build tree beside the tests' folder.
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return run;
-  std::string tool(self, size_t(length));
-  tool = tool.substr(0, tool.rfind('/')) + "/../tools/gb_build_project";
-  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(project.c_str()), nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)) return run;
-  run.status = WEXITSTATUS(status);
-  run.output = gbtest::ReadTextFile(output);
-  run.peak = u64(usage.ru_maxrss) * 1024;
-  return run;
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizers' own memory swamps what the tool holds.
 constexpr bool kPeakMeasured = false;
@@ -382,14 +331,14 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
     list.SetOutputMacUniversalInstaller(mac);
     list.SetOutputWinInstaller(!mac);
     list.SetInstallerHasCustomPic(false);
-    const ToolRun plain = RunBuildTool(list, projectFolder);
+    const savertest::ToolRun plain = savertest::RunBuildTool(list, projectFolder);
     ASSERT_EQ(plain.status, 0) << plain.output;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (mac ? " in the Mac installer" : " in the Windows installer"));
       const std::string picture = projectFolder + c.name;
       list.SetInstallerHasCustomPic(true);
       ASSERT_TRUE(list.SetInstallerCustomPic(CPathName(picture)));
-      const ToolRun run = RunBuildTool(list, projectFolder);
+      const savertest::ToolRun run = savertest::RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.output.find("the installer is built without it") == std::string::npos, c.goesIn) << run.output;
       if (!c.goesIn) {
@@ -473,7 +422,7 @@ TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
       SCOPED_TRACE(std::string(c.name) + (mac ? " in the Mac installer" : " in the Windows installer"));
       list.SetInstallerHasCustomPic(true);
       ASSERT_TRUE(list.SetInstallerCustomPic(CPathName(projectFolder + c.name)));
-      const ToolRun run = RunBuildTool(list, projectFolder);
+      const savertest::ToolRun run = savertest::RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_NE(run.output.find(c.note), std::string::npos) << run.output;
       // The picture drawn as far as it could be read goes in.

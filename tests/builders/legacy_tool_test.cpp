@@ -1,9 +1,5 @@
 // gb_build_legacy: a first-generation saver project and a projector project
 // built from one project file with the bundle's own templates.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
@@ -18,33 +14,17 @@
 #include "tests/builders/saver_test_support.h"
 #include "tests/support/test_support.h"
 
-extern char** environ;
-
 namespace {
 
 using gbtest::ArchiveRecord;
 using savertest::FolderEntries;
 
-// Runs the tool (beside the test programs in the build tree) on the file,
-// with the saver output folder when one is given; its exit status, -1 when
-// it did not exit.
+// Runs the tool on the file, with the saver output folder when one is
+// given; its exit status, -1 when it did not exit.
 int RunTool(const std::string& project, const std::string& saverOutput = std::string()) {
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return -1;
-  std::string tool(self, size_t(length));
-  tool = tool.substr(0, tool.rfind('/')) + "/../tools/gb_build_legacy";
-  if (access(tool.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << "no tool at " << tool;
-    return -1;
-  }
-  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(project.c_str()),
-                  saverOutput.empty() ? nullptr : const_cast<char*>(saverOutput.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  std::vector<std::string> arguments{project};
+  if (!saverOutput.empty()) arguments.push_back(saverOutput);
+  return savertest::RunTool("gb_build_legacy", arguments, project + ".run").status;
 }
 
 TEST(LegacyBuildTool, BuildsTheSaverItsInstallerAndTheProjectorsOfAProjectFile) {
@@ -110,6 +90,33 @@ TEST(LegacyBuildTool, BuildsTheSaverItsInstallerAndTheProjectorsOfAProjectFile) 
   EXPECT_EQ(RunTool(project, output), 1);
   EXPECT_EQ(gbtest::ReadFile(output + "Aquarium.scr"), built);
   EXPECT_TRUE(FolderEntries(probe.GetAbsolutePath(0)).empty());
+}
+
+// A volume that makes no symbolic links cannot hold the installer's alias:
+// the tool says so, names the installer, and leaves nothing half-made.
+TEST(LegacyBuildTool, AVolumeWithoutLinksIsGivenAsTheReasonTheInstallerFails) {
+  const std::string folder = gbtest::MakeTempFolder("legacy-links");
+  const std::string output = gbtest::MakeTempFolder("legacy-links-output");
+  const gbtest::PassThroughVolume volume(gbtest::MakeTempFolder("legacy-links-source"), output,
+                                         {"--resolve-symlinks"});
+  if (!volume.IsMounted()) GTEST_SKIP() << "no volume without links can be mounted here";
+  const std::string movie = modeltest::WriteMovie(folder + "fish.swf", {});
+  CSaverProject saver;
+  ASSERT_TRUE(saver.SetMovie(CPathName(movie)));
+  saver.SetName("Aquarium");
+  const std::string project = folder + "legacy.xml";
+  {
+    CXmlWriter writer;
+    ASSERT_TRUE(writer.Open(CPathName(project), CXmlWriteOptions(), true));
+    ASSERT_TRUE(saver.WriteXml(writer));
+    ASSERT_TRUE(writer.Close());
+  }
+  const savertest::ToolRun run = savertest::RunTool("gb_build_legacy", {project, output}, folder + "run");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(output + "InstallAquarium.app/"), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find(": the volume does not support symbolic links."), std::string::npos) << run.errors;
+  // The saver built before the installer stays; no installer in the making does.
+  EXPECT_EQ(FolderEntries(output), std::vector<std::string>{"Aquarium.saver/"});
 }
 
 // A saver whose extra files one of its outputs cannot hold is refused

@@ -3,12 +3,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 
 #include "builders/data_archive.h"
 #include "builders/installer_archive.h"
@@ -16,6 +18,7 @@
 #include "builders/saver_project.h"
 #include "builders/saver_project_builder.h"
 #include "foundation/path_name.h"
+#include "foundation/xml_writer.h"
 #include "platform/host_paths.h"
 #include "platform/owners.h"
 #include "platform/roots.h"
@@ -303,6 +306,63 @@ bool AllOutputsTest::LogMentions(const std::string& text) const {
   for (const std::string& line : log)
     if (line.find(text) != std::string::npos) return true;
   return false;
+}
+
+ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
+                u64 fileSizeLimit) {
+  ToolRun run;
+  // The tools lie in the build tree beside the tests' folder.
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return run;
+  std::string path(self, size_t(length));
+  path = path.substr(0, path.rfind('/')) + "/../tools/" + tool;
+  if (access(path.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "no tool at " << path;
+    return run;
+  }
+  std::vector<char*> argv{path.data()};
+  std::vector<std::string> held = arguments;
+  for (std::string& argument : held) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const std::string output = logBase + ".out", errors = logBase + ".err";
+  // Only what may be called between fork and exec happens in the child.
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
+    signal(SIGXFSZ, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  if (child < 0) return run;
+  int status = 0;
+  rusage usage{};
+  if (wait4(child, &status, 0, &usage) != child) return run;
+  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.output = gbtest::ReadTextFile(output);
+  run.errors = gbtest::ReadTextFile(errors);
+  run.peak = u64(usage.ru_maxrss) * 1024;
+  return run;
+}
+
+ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit) {
+  const std::string project = folder + "Aquarium.gmx";
+  {
+    CXmlWriter writer;
+    if (!writer.Open(CPathName(project), CXmlWriteOptions(), true)) return ToolRun();
+    writer.WriteText("<glimmerbox version_major=\"2\" version_minor=\"6\">\n");
+    if (!list.WriteXml(writer)) return ToolRun();
+    writer.WriteText("</glimmerbox>\n");
+    if (!writer.Close()) return ToolRun();
+  }
+  return RunTool("gb_build_project", {project}, folder + "build", fileSizeLimit);
 }
 
 }  // namespace savertest

@@ -82,6 +82,28 @@ class SaverProjectTest : public ::testing::Test {
   CSaverBuilder builder;
 };
 
+// What a build tool did in a process of its own.
+struct ToolRun {
+  int status = -1;  // its exit status; -1 when it did not run or exit
+  int signal = 0;   // the signal that ended it, when one did
+  std::string output;  // what it wrote on standard output
+  std::string errors;  // ... and on standard error
+  // The most memory it held: its resident high-water mark, which starts at
+  // the test process's own.
+  u64 peak = 0;
+};
+
+// Runs the tool `tool` of the build tree (gb_build_project,
+// gb_build_legacy) with the arguments, its standard output and error kept
+// in files named `logBase` + ".out" and ".err". With a `fileSizeLimit`
+// (bytes), the files it writes may grow no larger, as after a shell's
+// `ulimit -f`, which leaves the signal SIGXFSZ at its default action.
+ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
+                u64 fileSizeLimit = 0);
+// Writes the list into a project file "Aquarium.gmx" in `folder` and runs
+// gb_build_project on it (with the file-size limit, when one is given).
+ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit = 0);
+
 // What an output holds: path to bytes, as gbtest::TreeContents gives them
 // ("x/" for a folder, "->text" for a link).
 using Packed = std::map<std::string, std::vector<u8>>;

@@ -1,6 +1,10 @@
 #include "platform/file_refs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +72,41 @@ TEST(FileRefs, SpecsNameOneItemInAnExistingFolder) {
                                      std::string("../../etc"), std::string("a\0/b", 4)})
     EXPECT_EQ(plat::MakeFsSpec(parent, hostile, &spec), bdNamErr) << hostile;
   EXPECT_EQ(plat::MakeFsSpec(file, "x", &spec), dirNFErr);
+}
+
+// Each failure of the host keeps its own result code, so that its message
+// can give the true reason: what the volume shows tells a full disk from
+// one without free inodes, and the process's limit a file past it.
+TEST(FileRefs, HostFailuresKeepTheirOwnReasons) {
+  const std::string folder = gbtest::MakeTempFolder("refs-reasons");
+  const struct {
+    int error;
+    OSErr result;
+  } plain[] = {{ENOSPC, dskFulErr},          {EDQUOT, dskFulErr},     {ENAMETOOLONG, errFSNameTooLong},
+               {EILSEQ, nameRefusedErr},     {EFBIG, fileTooBigErr},  {EINVAL, paramErr},
+               {EROFS, wPrErr},              {EACCES, permErr}};
+  for (const auto& c : plain) EXPECT_EQ(plat::ErrnoToOSErr(c.error), c.result) << c.error;
+  // Making an item: a name the volume does not take, and a volume that
+  // makes no links.
+  EXPECT_EQ(plat::ErrnoToOSErrAt(EINVAL, folder + "a:b"), nameRefusedErr);
+  EXPECT_EQ(plat::ErrnoToOSErrAt(ENOSPC, folder + "new"), dskFulErr);  // inodes to spare here
+  for (const int error : {EPERM, EOPNOTSUPP, ENOSYS})
+    EXPECT_EQ(plat::LinkErrnoToOSErr(error, folder + "link"), linksUnsupportedErr) << error;
+  EXPECT_EQ(plat::LinkErrnoToOSErr(EEXIST, folder + "link"), dupFNErr);
+  {
+    gbtest::FullDisk limited(4096);
+    ASSERT_TRUE(limited.IsSet());
+    EXPECT_EQ(plat::ErrnoToOSErr(EFBIG), fileSizeLimitErr);
+  }
+
+  // A volume whose inodes are used up while it has room for their data.
+  const std::string volume = gbtest::MakeTempFolder("refs-reasons-inodes");
+  const gbtest::TmpfsVolume mounted(volume, "nr_inodes=8");
+  if (!mounted.IsMounted()) GTEST_SKIP() << "no volume of few inodes can be mounted here";
+  int made = 0;
+  while (made < 64 && mkdir((volume + std::to_string(made)).c_str(), 0755) == 0) ++made;
+  ASSERT_LT(made, 64);
+  ASSERT_EQ(errno, ENOSPC);
+  EXPECT_EQ(plat::ErrnoToOSErrAt(ENOSPC, volume + "one-more"), dirFulErr);
+  EXPECT_EQ(plat::ErrnoToOSErrAt(ENOSPC, volume + "0/below/one-more"), dirFulErr);
 }

@@ -219,6 +219,14 @@ int RunQuietly(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
+TmpfsVolume::TmpfsVolume(const std::string& mountPoint, const std::string& options) : mountPoint_(mountPoint) {
+  mounted_ = geteuid() == 0 && mount("none", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+TmpfsVolume::~TmpfsVolume() {
+  if (mounted_) static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
+}
+
 PassThroughVolume::PassThroughVolume(const std::string& source, const std::string& mountPoint,
                                      const std::vector<std::string>& options)
     : mountPoint_(mountPoint) {

@@ -122,6 +122,23 @@ int64_t BlocksAllocatedBy(Run run) {
 constexpr int kCannotBeBound = 77;
 int RunInChild(const std::function<int()>& work, bool boundByModes = false);
 
+// A tmpfs of its own at `mountPoint` while it lives, mounted with
+// `options` ("size=256k" for a small volume, "nr_inodes=32" for one of few
+// inodes). IsMounted is false where none can be mounted (not root, no
+// right to mount): a test then skips.
+class TmpfsVolume {
+ public:
+  TmpfsVolume(const std::string& mountPoint, const std::string& options);
+  ~TmpfsVolume();
+  TmpfsVolume(const TmpfsVolume&) = delete;
+  TmpfsVolume& operator=(const TmpfsVolume&) = delete;
+  bool IsMounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
 // A pass-through FUSE volume (bindfs) of `source` at `mountPoint` while it
 // lives, with bindfs's `options` (e.g. "--xattr-none" for a volume without
 // extended attributes); such a volume cannot exchange two items. IsMounted
