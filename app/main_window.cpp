@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <initializer_list>
+#include <vector>
 
 #include "app/app_preferences.h"
 #include "app/application.h"
@@ -159,9 +160,11 @@ bool CMainWindow::OnInit() {
   recentMovies_.RebuildMenu();
   // What saves of the recent projects that were stopped left beside them
   // goes at start.
+  std::vector<CPathName> recent;
+  recent.reserve(size_t(preferences.recentProjects.GetCount()));
   for (int i = 0; i < preferences.recentProjects.GetCount(); ++i)
-    if (const CPathName* recent = preferences.recentProjects.GetAt(i))
-      static_cast<void>(RemoveLeftoversOfStoppedSaves(*recent));
+    if (const CPathName* path = preferences.recentProjects.GetAt(i)) recent.push_back(*path);
+  static_cast<void>(RemoveLeftoversOfStoppedSaves(recent));
 
   // Without a work folder (start-up has said so) these name nothing.
   if (!saverWorkPath_.SetInWorkFolder("ssu_tmp", true)) saverWorkPath_ = CPathName(nullptr);

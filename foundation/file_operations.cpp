@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -370,10 +371,18 @@ CFileStamp ReadFileStamp(const CPathName& path) {
 }
 
 int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
-  if (file.IsEmpty()) return 0;
-  const std::string host = plat::ToHostPath(file.GetAbsolutePath(0));
-  if (host.empty()) return 0;
-  return plat::RemoveItemsOfGoneOwners(plat::HostParentFolder(host), kSaveInTheMakingPrefix);
+  return RemoveLeftoversOfStoppedSaves(std::vector<CPathName>{file});
+}
+
+int RemoveLeftoversOfStoppedSaves(const std::vector<CPathName>& files) {
+  std::set<std::string> folders;
+  for (const CPathName& file : files) {
+    const std::string host = file.IsEmpty() ? std::string() : plat::ToHostPath(file.GetAbsolutePath(0));
+    if (!host.empty()) folders.insert(plat::HostParentFolder(host));
+  }
+  int removed = 0;
+  for (const std::string& folder : folders) removed += plat::RemoveItemsOfGoneOwners(folder, kSaveInTheMakingPrefix);
+  return removed;
 }
 
 CFileReplacement::~CFileReplacement() {

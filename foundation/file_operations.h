@@ -9,6 +9,8 @@
 // the first error, leaving what it has not reached.
 #pragma once
 
+#include <vector>
+
 #include "foundation/path_name.h"
 #include "platform/file_refs.h"
 #include "platform/mac_types.h"
@@ -44,6 +46,8 @@ extern const char kSaveInTheMakingPrefix[];  // ".glimmerbox-save-"
 // Removes, from the folder of `file`, the new contents that saves whose
 // process is gone left there. The number of items removed.
 int RemoveLeftoversOfStoppedSaves(const CPathName& file);
+// The same beside each of the files, each folder looked through once.
+int RemoveLeftoversOfStoppedSaves(const std::vector<CPathName>& files);
 
 // What tells one content of a file from another without reading it: the
 // file's identity (device and inode: a file saved whole by replacement is

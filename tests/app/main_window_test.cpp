@@ -556,6 +556,42 @@ TEST_F(MainWindow, OpeningAddingAndUndoingRefreshRowsInProportionToTheExtraFiles
   EXPECT_LE(browser->fetches - at, 3LL * kFiles);
 }
 
+// Start-up reads the recent projects, shows them in their menu and clears
+// what stopped saves left beside them: work in proportion to the projects
+// (each folder looked through once, each project found by its name rather
+// than compared with every one before it), counted in heap blocks.
+TEST_F(MainWindow, StartUpWorksInProportionToTheRecentProjects) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "heap blocks cannot be counted in this build";
+  CAppPreferences& preferences = AppPreferences();
+  const auto startUp = [&](int count) {
+    const std::string folder = gbtest::MakeTempFolder("recent-" + std::to_string(count));
+    preferences.SetDefaults();
+    preferences.recentProjects.SetMaximum(UInt32(count));
+    for (int i = 0; i < count; ++i) {
+      const std::string path = folder + "Recent project " + std::to_string(i) + ".gmx";
+      EXPECT_TRUE(gbtest::WriteFile(path, ""));
+      preferences.recentProjects.AddFile(PathOf(path));
+    }
+    EXPECT_TRUE(preferences.Save());
+    GetApplication()->SetMainWindow(nullptr);
+    window_.reset();
+    const int64_t blocks = gbtest::BlocksAllocatedBy([&] {
+      preferences.SetDefaults();
+      EXPECT_TRUE(preferences.Load());
+      window_ = std::make_unique<CMainWindow>();
+      EXPECT_TRUE(window_->CreateFromNib(GetApplicationNib(), "IDD_MAIN", nullptr, 0));
+    });
+    GetApplication()->SetMainWindow(window_.get());
+    MenuRef recent = nullptr;
+    EXPECT_EQ(GetMenuItemHierarchicalMenu(GetMenuHandle(1000), 7, &recent), noErr);
+    EXPECT_EQ(CountMenuItems(recent), count);
+    return blocks;
+  };
+  const int64_t none = startUp(0), few = startUp(300), many = startUp(1200);
+  EXPECT_LE(many - none, 5 * (few - none)) << "start-up with 300 recent projects: " << few - none
+                                           << " blocks, with 1,200: " << many - none;
+}
+
 TEST_F(MainWindow, PagesStoreWhatTheirControlsHold) {
   const std::string folder = apptest::CopyDemo("pages");
   // A build needs a movie; a save does not.
