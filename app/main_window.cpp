@@ -10,6 +10,7 @@
 #include "app/project_selector.h"
 #include "app/session.h"
 #include "app/splash_dialog.h"
+#include "builders/build_messages.h"
 #include "builders/project_change_count.h"
 #include "foundation/file_operations.h"
 #include "foundation/string_buffer.h"
@@ -190,6 +191,11 @@ bool CMainWindow::OnReserved29(const CPathName* path) {
   return true;
 }
 
+void CMainWindow::RefuseUnheldName(const std::string& hostPath) {
+  ShowStopBoxByIdNaming(GetWindowRef(), kErrorTitle, kUnheldTextMessage, plat::Utf8ToMacRomanLossy(hostPath), hostPath);
+  NoteCommandOutcome(kCommandOpen, false);
+}
+
 // ---------------------------------------------------------------------------
 // Pages and title
 
@@ -264,12 +270,12 @@ void CMainWindow::NewDocument() {
 }
 
 bool CMainWindow::OpenFile(const CPathName& path) {
+  const CPathName absolute = Absolute(path);
   if (path.IsEmpty() || !path.Exists()) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, kProjectFileNotFound, path.GetText());
+    ShowStopBoxNaming(GetWindowRef(), kProjectFileNotFound, {absolute.GetText()});
     return false;
   }
   CWaitCursor wait;
-  const CPathName absolute = Absolute(path);
   // What saves of this project that were stopped left beside it goes.
   static_cast<void>(RemoveLeftoversOfStoppedSaves(absolute));
   // Taken before the file is read: a change while it is read shows at the
@@ -287,7 +293,7 @@ bool CMainWindow::OpenFile(const CPathName& path) {
       ShowStopBoxNaming(GetWindowRef(), kProjectFileCannotOpenBecause,
                         {absolute.GetText(), plat::Utf8ToMacRomanLossy(reason)});
     else
-      ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText(), encoding.c_str());
+      ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText(), encoding});
     return false;
   }
   list_ = std::move(read);
@@ -362,12 +368,8 @@ bool CMainWindow::WriteProject(const CPathName& path) {
   const CPathName absolute = Absolute(path);
   CFileStamp written;
   const int result = WriteProjectFile(*list_, absolute, &written);
-  if (result == kProjectFileTooLarge) {
-    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
-    return false;
-  }
   if (result != kProjectFileDone) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText());
+    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
     return false;
   }
   undo_.MarkSaved();

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -485,6 +487,97 @@ TEST_F(MainWindow, AnOpenedDocumentIsOpenedLikeTheOpenCommand) {
   EXPECT_EQ(Window().GetProjectPath().GetString(), folder + "Demo.gmx");
   EXPECT_EQ(CommandOutcomes().back().command, kCommandOpen);
   EXPECT_TRUE(CommandOutcomes().back().succeeded);
+}
+
+// A project that does not open, by every way of opening one, or does not
+// save: the message names it whole, as it was handed over (a name too long
+// for the boxes that cut their texts; a document whose file was deleted
+// after the event that named it was sent), and nothing is opened. The file
+// dialogs hand over files that are there, which are then no project.
+TEST_F(MainWindow, AProjectThatDoesNotOpenOrSaveIsNamedWhole) {
+  ASSERT_NE(GetApplication(), nullptr);
+  ASSERT_TRUE(GetApplication()->Init());
+  const std::string folder = apptest::CopyDemo("not-opened");
+  const std::string path = folder + std::string(200, 'g') + ".gmx";
+  const std::string gone = "Error: The file \"" + path + "\" cannot be found.";
+  const std::string notAProject = "Error: The file \"" + path + "\" is not a Glimmerbox project.";
+  const auto deleted = [&] { ASSERT_EQ(unlink(path.c_str()), 0); };
+  const auto noProject = [&] { ASSERT_TRUE(gbtest::WriteFile(path, "<?xml version=\"1.0\" ?>\n<windows />\n")); };
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    const std::string& message;
+  } ways[] = {
+      {"an open-documents event",
+       [&] {
+         ASSERT_TRUE(plat::PostOpenDocuments({path}));
+         deleted();
+         RunApplicationEventLoop();
+       },
+       gone},
+      {"the recent-projects menu",
+       [&] {
+         ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+         Window().NewDocument();
+         deleted();
+         Driver().ClearShown();
+         ASSERT_TRUE(Command(kFirstRecentProjectCommand));
+       },
+       gone},
+      {"the Open command",
+       [&] {
+         noProject();
+         CFileDialog::QueueAnswer(PathOf(path));
+         ASSERT_TRUE(Command(kCommandOpen));
+       },
+       notAProject},
+      {"the project selector",
+       [&] {
+         noProject();
+         CFileDialog::QueueAnswer(PathOf(path));
+         Script("hit rOpn 2005\nhit 'ok  ' 2005\n");
+         Window().RunProjectSelector();
+       },
+       notAProject},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Window().NewDocument();
+    ASSERT_TRUE(gbtest::WriteFile(path, gbtest::ReadFile(folder + "Demo.gmx")));
+    Driver().ClearShown();
+    way.open();
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{way.message}));
+    EXPECT_TRUE(Window().GetProjectPath().IsEmpty());
+  }
+
+  // Saved where it cannot be: named whole too.
+  const std::string unsaved = folder + "missing/" + std::string(200, 's') + ".gmx";
+  Driver().ClearShown();
+  CFileDialog::QueueAnswer(PathOf(unsaved));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"Error: The project cannot be saved as \"" + unsaved +
+                                                    "\": the file cannot be created there."}));
+
+  // A document whose name the application cannot hold, there or gone:
+  // named as the user named it, with the reason.
+  const std::string unheld = folder + "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.gmx";
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there ? "there" : "gone");
+    ASSERT_TRUE(gbtest::WriteFile(unheld, gbtest::ReadFile(folder + "Demo.gmx")));
+    ASSERT_TRUE(plat::PostOpenDocuments({unheld}));
+    if (!there) {
+      ASSERT_EQ(unlink(unheld.c_str()), 0);
+    }
+    Driver().ClearShown();
+    RunApplicationEventLoop();
+    ASSERT_EQ(Driver().Shown().size(), 1u);
+    EXPECT_EQ(Driver().Shown()[0].hostText, "\"" + unheld + "\" holds characters that cannot be used: the names "
+                                            "and paths of a project can hold only characters of the Mac Roman "
+                                            "character set.");
+    EXPECT_TRUE(Window().GetProjectPath().IsEmpty());
+    ASSERT_FALSE(CommandOutcomes().empty());
+    EXPECT_FALSE(CommandOutcomes().back().succeeded);
+  }
 }
 
 // ---------------------------------------------------------------------------
