@@ -22,6 +22,7 @@
 #include "tests/support/test_support.h"
 #include "ui/file_dialog.h"
 #include "ui/help.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -180,6 +181,25 @@ TEST_F(MainWindow, RecentItemsOpenTheirProjectAndTakeTheirMovie) {
   EXPECT_TRUE(Command(5500));
   EXPECT_EQ(List().GetRootItem()->GetSwfFile().GetString(), second + "Demo.swf");
   EXPECT_TRUE(Window().GetUndoStack().CanUndo());
+}
+
+// The About box, a sheet and an alert, shown and closed over and over: each
+// takes its memory with it when it closes, so that the heap holds no more
+// after many of them than after a few.
+TEST_F(MainWindow, ClosedDialogsSheetsAndAlertsLeaveTheHeapAsItWas) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const auto round = [&] {
+    Script("close IDD_ABOUT\nanswer ok\n");
+    ASSERT_TRUE(Command(kCommandAbout));
+    EXPECT_EQ(ShowStopBox(Window().GetWindowRef(), "Sheet", "a sheet on the main window"), kAnswerOk);
+    EXPECT_EQ(ShowStopBox(nullptr, "Alert", "an alert"), kAnswerOk);
+    EXPECT_EQ(plat::LiveWindowCount(), 1u);
+    Driver().ClearShown();
+  };
+  for (int i = 0; i < 20; ++i) round();
+  const int64_t held = gbtest::HeldBytes();
+  for (int i = 0; i < 200; ++i) round();
+  EXPECT_LT(gbtest::HeldBytes() - held, 16384) << "held after 200 more rounds";
 }
 
 // ---------------------------------------------------------------------------
