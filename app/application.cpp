@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "app/app_preferences.h"
 #include "app/app_version.h"
@@ -215,8 +216,14 @@ OSErr CApplication::HandleOpenDocuments(const AppleEvent* event, AppleEvent*, SR
     // Under a question the document is not opened (the queue holds the
     // event until the question is answered).
     if (status == noErr && self && self->mainWindow_ && !self->modalDialog_ && !plat::IsQuestionUp()) {
-      const CPathName path(&ref);
-      self->mainWindow_->OnReserved29(&path);
+      CPathName path(&ref);
+      // A file gone since the event was sent is named as the event named it.
+      std::string held;
+      if (path.IsEmpty() && plat::FromHostPath(ref.path, held)) path = CPathName(held);
+      if (path.IsEmpty())
+        self->mainWindow_->RefuseUnheldName(ref.path);
+      else
+        self->mainWindow_->OnReserved29(&path);
     }
   }
   AEDisposeDesc(&files);

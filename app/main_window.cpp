@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_preferences.h"
 #include "app/application.h"
@@ -11,6 +12,7 @@
 #include "app/project_selector.h"
 #include "app/session.h"
 #include "app/splash_dialog.h"
+#include "builders/build_messages.h"
 #include "builders/project_change_count.h"
 #include "foundation/file_operations.h"
 #include "foundation/string_buffer.h"
@@ -162,9 +164,11 @@ bool CMainWindow::OnInit() {
   recentMovies_.RebuildMenu();
   // What saves of the recent projects that were stopped left beside them
   // goes at start.
+  std::vector<CPathName> recent;
+  recent.reserve(size_t(preferences.recentProjects.GetCount()));
   for (int i = 0; i < preferences.recentProjects.GetCount(); ++i)
-    if (const CPathName* recent = preferences.recentProjects.GetAt(i))
-      static_cast<void>(RemoveLeftoversOfStoppedSaves(*recent));
+    if (const CPathName* path = preferences.recentProjects.GetAt(i)) recent.push_back(*path);
+  static_cast<void>(RemoveLeftoversOfStoppedSaves(recent));
 
   // Without a work folder (start-up has said so) these name nothing.
   if (!saverWorkPath_.SetInWorkFolder("ssu_tmp", true)) saverWorkPath_ = CPathName(nullptr);
@@ -188,6 +192,11 @@ bool CMainWindow::OnReserved29(const CPathName* path) {
   const bool opened = SavePrompt() && OpenFile(file);
   NoteCommandOutcome(kCommandOpen, opened);
   return true;
+}
+
+void CMainWindow::RefuseUnheldName(const std::string& hostPath) {
+  ShowStopBoxByIdNaming(GetWindowRef(), kErrorTitle, kUnheldTextMessage, plat::Utf8ToMacRomanLossy(hostPath), hostPath);
+  NoteCommandOutcome(kCommandOpen, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -264,12 +273,12 @@ void CMainWindow::NewDocument() {
 }
 
 bool CMainWindow::OpenFile(const CPathName& path) {
+  const CPathName absolute = Absolute(path);
   if (path.IsEmpty() || !path.Exists()) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, kProjectFileNotFound, path.GetText());
+    ShowStopBoxNaming(GetWindowRef(), kProjectFileNotFound, {absolute.GetText()});
     return false;
   }
   CWaitCursor wait;
-  const CPathName absolute = Absolute(path);
   // What saves of this project that were stopped left beside it goes.
   static_cast<void>(RemoveLeftoversOfStoppedSaves(absolute));
   // The file is read into a list of its own: a file that is refused leaves
@@ -286,7 +295,7 @@ bool CMainWindow::OpenFile(const CPathName& path) {
       ShowStopBoxNaming(GetWindowRef(), kProjectFileCannotOpenBecause,
                         {absolute.GetText(), plat::Utf8ToMacRomanLossy(reason)});
     else
-      ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText(), encoding.c_str());
+      ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText(), encoding});
     return false;
   }
   list_ = std::move(read);
@@ -372,10 +381,6 @@ bool CMainWindow::WriteProject(const CPathName& path, const CFileStamp& seen, bo
   };
   const int result = WriteProjectFile(*list_, absolute, &save);
   if (result == kProjectFileKept) return false;
-  if (result == kProjectFileTooLarge) {
-    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
-    return false;
-  }
   if (result == kProjectFileNoTurn) {
     ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText(), std::to_string(save.turnError)});
     return false;
@@ -387,7 +392,7 @@ bool CMainWindow::WriteProject(const CPathName& path, const CFileStamp& seen, bo
     return false;
   }
   if (result != kProjectFileDone) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, UInt32(result), absolute.GetText());
+    ShowStopBoxNaming(GetWindowRef(), result, {absolute.GetText()});
     return false;
   }
   undo_.MarkSaved();

@@ -53,6 +53,9 @@ class CMainWindow : public CDialogWindow {
   // A file handed to the application (an open-documents event): opened as
   // the open command opens a file.
   bool OnReserved29(const CPathName* path) override;
+  // A file to open whose name (a host path) the application cannot hold:
+  // the user is told so, naming it, and nothing is opened.
+  void RefuseUnheldName(const std::string& hostPath);
 
   // The pages' stores, in page order; the first refusal ends it.
   [[nodiscard]] bool ValidateAndStore(bool saving);

@@ -7,6 +7,14 @@
 // the files, far more when each row inserted refreshes the rows before it).
 // The line reports the best time of each ("files_1000_ms",
 // "files_4000_ms").
+//
+// A second line starts the application's main window as start-up does,
+// the preferences read and the window made with its recent-file menus, over
+// recent-project lists of 2,000 and of 8,000 projects, each list's projects
+// in one folder: four times the projects take about four times the time
+// ("x_time_for_x4_projects", near 4; far more when every project lists
+// its folder anew, or is compared with every one before it), beside the
+// best start-up of each ("projects_2000_ms", "projects_8000_ms").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -97,6 +105,81 @@ void OpenExtraFilesProject(benchmark::State& state) {
 }
 
 BENCHMARK(OpenExtraFilesProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Stores preferences whose recent-project list holds `count` projects (empty
+// files) of a folder of their own in the scratch folder.
+bool StoreRecentProjects(const std::string& scratch, int count) {
+  const std::string folder = scratch + "recent " + std::to_string(count) + "/";
+  if (!CPathName(folder).CreateFolder()) return false;
+  CAppPreferences& preferences = AppPreferences();
+  preferences.SetDefaults();
+  preferences.recentProjects.SetMaximum(UInt32(count));
+  for (int i = 0; i < count; ++i) {
+    const std::string host = folder + "Project " + std::to_string(i) + ".gmx";
+    std::string held;
+    if (!plat::FromHostPath(host, held) || !gbbench::WriteFileBytes(host, {})) return false;
+    preferences.recentProjects.AddFile(CPathName(held));
+  }
+  return preferences.Save();
+}
+
+// One start-up over what the preferences store: the time it took, 0 when it failed.
+double StartUp() {
+  AppPreferences().SetDefaults();
+  const auto start = std::chrono::steady_clock::now();
+  std::unique_ptr<CMainWindow> window;
+  if (AppPreferences().Load()) window = MakeMainWindow();
+  const double spent = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const bool started = window != nullptr;
+  window.reset();
+  plat::DisposeAllWindows();
+  plat::DisposeAllMenus();
+  return started ? spent : 0;
+}
+
+void StartWithRecentProjects(benchmark::State& state) {
+  const std::string scratch = gbbench::MakeScratchFolder("startup");
+  for (const char* variable : {"HOME", "TMPDIR", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+    setenv(variable, scratch.c_str(), 1);
+  plat::ReloadRoots();
+  const std::string few = scratch + "few/", many = scratch + "many/";
+  for (const std::string& home : {few, many}) {
+    if (!CPathName(home).CreateFolder()) {
+      state.SkipWithError("the homes could not be made");
+      return;
+    }
+  }
+  // Each list is stored in a home of its own, which start-up then reads.
+  const auto inHome = [](const std::string& home) {
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME"}) setenv(variable, home.c_str(), 1);
+    plat::ReloadRoots();
+  };
+  inHome(few);
+  const bool fewStored = StoreRecentProjects(few, 2000);
+  inHome(many);
+  if (!fewStored || !StoreRecentProjects(many, 8000)) {
+    state.SkipWithError("the preferences could not be stored");
+    return;
+  }
+  double bestFew = 0, bestMany = 0;
+  for (auto _ : state) {
+    for (auto [home, best] : {std::pair{&few, &bestFew}, std::pair{&many, &bestMany}}) {
+      inHome(*home);
+      const double spent = StartUp();
+      if (spent == 0) {
+        state.SkipWithError("the main window could not be made");
+        return;
+      }
+      if (*best == 0 || spent < *best) *best = spent;
+    }
+  }
+  AppPreferences().SetDefaults();
+  state.counters["projects_2000_ms"] = bestFew;
+  state.counters["projects_8000_ms"] = bestMany;
+  state.counters["x_time_for_x4_projects"] = bestFew > 0 ? bestMany / bestFew : 0;
+}
+
+BENCHMARK(StartWithRecentProjects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -456,13 +457,22 @@ bool IsSameVersion(const CFileStamp& seen, const CPathName& path, CFileStamp* no
 }
 
 int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
-  if (file.IsEmpty()) return 0;
-  const std::string host = plat::ToHostPath(file.GetAbsolutePath(0));
-  if (host.empty()) return 0;
-  const std::string folder = plat::HostParentFolder(host);
-  // A save stopped while it held the folder's turn leaves the turn's file.
-  static_cast<void>(plat::RemoveTurnFileNobodyHolds(folder));
-  return plat::RemoveItemsOfGoneOwners(folder, kSaveInTheMakingPrefix);
+  return RemoveLeftoversOfStoppedSaves(std::vector<CPathName>{file});
+}
+
+int RemoveLeftoversOfStoppedSaves(const std::vector<CPathName>& files) {
+  std::set<std::string> folders;
+  for (const CPathName& file : files) {
+    const std::string host = file.IsEmpty() ? std::string() : plat::ToHostPath(file.GetAbsolutePath(0));
+    if (!host.empty()) folders.insert(plat::HostParentFolder(host));
+  }
+  int removed = 0;
+  for (const std::string& folder : folders) {
+    // A save stopped while it held the folder's turn leaves the turn's file.
+    static_cast<void>(plat::RemoveTurnFileNobodyHolds(folder));
+    removed += plat::RemoveItemsOfGoneOwners(folder, kSaveInTheMakingPrefix);
+  }
+  return removed;
 }
 
 CFileReplacement::~CFileReplacement() {

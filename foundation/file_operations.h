@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/path_name.h"
 #include "platform/file_refs.h"
@@ -49,6 +50,8 @@ extern const char kSaveInTheMakingPrefix[];  // ".glimmerbox-save-"
 // process is gone left there, and the turn's file of a save that ended while
 // it held the folder's turn. The number of new contents removed.
 int RemoveLeftoversOfStoppedSaves(const CPathName& file);
+// The same beside each of the files, each folder looked through once.
+int RemoveLeftoversOfStoppedSaves(const std::vector<CPathName>& files);
 
 // What tells one version of a file from another: the file's identity
 // (device and inode: a file saved whole by replacement is a new one), its

@@ -12,16 +12,19 @@ namespace plat {
 
 namespace {
 
+LiveTable<Dialog>& Table() {
+  static LiveTable<Dialog> table;
+  return table;
+}
+
+// The dialog of each alert or sheet window.
 std::map<WindowRef, DialogRef>& Dialogs() {
   static std::map<WindowRef, DialogRef> dialogs;
   return dialogs;
 }
 
-// Ended dialogs keep their memory, so that a stale DialogRef never names a later one.
-void Bury(DialogRef dialog) {
-  static std::vector<std::unique_ptr<Dialog>> graveyard;
-  graveyard.emplace_back(dialog);
-}
+// An ended dialog's memory goes; its reference names nothing from here on.
+void Forget(DialogRef dialog) { static_cast<void>(Table().Take(dialog)); }
 
 std::string FromPascal(ConstStr255Param text) {
   return text ? std::string(reinterpret_cast<const char*>(text + 1), text[0]) : std::string();
@@ -44,12 +47,9 @@ void AddButton(WindowRef window, int slot, const std::string& title, UInt32 comm
 
 }  // namespace
 
-bool IsLiveDialog(DialogRef dialog) {
-  if (!dialog) return false;
-  for (const auto& entry : Dialogs())
-    if (entry.second == dialog) return true;
-  return false;
-}
+Dialog* Resolve(DialogRef dialog) { return Table().Find(dialog); }
+
+bool IsLiveDialog(DialogRef dialog) { return Resolve(dialog) != nullptr; }
 
 DialogRef DialogOfWindow(WindowRef window) {
   auto it = Dialogs().find(window);
@@ -78,7 +78,7 @@ OSStatus NewStandardAlert(const AlertSpec& spec, bool sheet, EventTargetRef noti
   if (spec.hasDefault) AddButton(window, 0, spec.defaultText, kHICommandOK, kAlertStdAlertOKButton);
   if (spec.hasCancel) AddButton(window, 1, spec.cancelText, kHICommandCancel, kAlertStdAlertCancelButton);
   if (spec.hasOther) AddButton(window, 3, spec.otherText, kHICommandOther, kAlertStdAlertOtherButton);
-  auto dialog = new Dialog;
+  const DialogRef dialog = Table().Add(std::make_shared<Dialog>());
   dialog->spec = spec;
   dialog->window = window;
   dialog->sheet = sheet;
@@ -114,7 +114,7 @@ std::vector<DialogRef> ShownStandardSheets() {
 void ForgetDialogWindow(WindowRef window) {
   auto it = Dialogs().find(window);
   if (it == Dialogs().end()) return;
-  Bury(it->second);
+  Forget(it->second);
   Dialogs().erase(it);
 }
 
@@ -155,7 +155,8 @@ WindowRef GetDialogWindow(DialogRef dialog) { return plat::IsLiveDialog(dialog) 
 
 void DisposeDialog(DialogRef dialog) {
   if (!plat::IsLiveDialog(dialog)) return;
-  plat::Dialogs().erase(dialog->window);
-  DisposeWindow(dialog->window);
-  plat::Bury(dialog);
+  const WindowRef window = dialog->window;
+  plat::Dialogs().erase(window);
+  plat::Forget(dialog);
+  DisposeWindow(window);
 }

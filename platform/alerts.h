@@ -17,7 +17,12 @@
 namespace plat {
 class Dialog;
 }
-typedef plat::Dialog* DialogRef;
+// A live reference (platform/live_refs.h): an alert's DialogRef names
+// nothing once the alert is gone.
+typedef plat::LiveRef<plat::Dialog> DialogRef;
+namespace plat {
+Dialog* Resolve(DialogRef dialog);
+}
 typedef SInt16 AlertType;
 typedef SInt16 DialogItemIndex;
 

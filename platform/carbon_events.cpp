@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
-#include <set>
 
 #include "platform/alerts.h"
 #include "platform/controls.h"
@@ -46,58 +45,62 @@ bool HandlerRecord::Matches(OSType eventClass, UInt32 kind) const {
 
 namespace {
 
-std::set<const EventTarget*>& LiveTargets() {
-  static std::set<const EventTarget*> targets;
+LiveTable<EventTarget>& Targets() {
+  static LiveTable<EventTarget> targets;
   return targets;
 }
 
+// Installed handlers: a handler removed, or whose target went, names
+// nothing.
+LiveTable<HandlerRecord>& Handlers() {
+  static LiveTable<HandlerRecord> handlers;
+  return handlers;
+}
+
+AppleEventDispatcher gAppleEventDispatcher = nullptr;
+
+// A handler taken out of its chain: a dispatch under way passes it by.
+void Unlist(HandlerRecord& record) {
+  record.removed = true;
+  static_cast<void>(Handlers().Take(record.self));
+}
+
 }  // namespace
 
-EventTarget::EventTarget(Kind kind, void* owner) : kind_(kind), owner_(owner) { LiveTargets().insert(this); }
-EventTarget::~EventTarget() { LiveTargets().erase(this); }
+EventTarget* Resolve(EventTargetRef target) { return Targets().Find(target); }
+HandlerRecord* Resolve(EventHandlerRef handler) { return Handlers().Find(handler); }
 
-namespace {
-AppleEventDispatcher gAppleEventDispatcher = nullptr;
-}
 void SetAppleEventDispatcher(AppleEventDispatcher dispatcher) { gAppleEventDispatcher = dispatcher; }
 
-bool IsLiveTarget(const EventTarget* target) { return target && LiveTargets().count(target) != 0; }
+bool IsLiveTarget(EventTargetRef target) { return Targets().Find(target) != nullptr; }
 
-namespace {
-
-// Removed handler records keep their memory, so that a stale EventHandlerRef
-// (of a window disposed before its object removed the handler) names nothing.
-void Bury(const std::shared_ptr<HandlerRecord>& record) {
-  static std::vector<std::shared_ptr<HandlerRecord>> graveyard;
-  record->removed = true;
-  graveyard.push_back(record);
+EventTargetRef MakeTarget(WindowRef window, ControlRef control) {
+  const EventTarget::Kind kind = window ? EventTarget::Kind::kWindow : EventTarget::Kind::kControl;
+  return Targets().Add(std::make_shared<EventTarget>(kind, window, control));
 }
 
-}  // namespace
-
-void EventTarget::Detach() {
-  owner_ = nullptr;
-  for (auto& handler : handlers) Bury(handler);
-  handlers.clear();
+void DisposeTarget(EventTargetRef target) {
+  std::shared_ptr<EventTarget> gone = Targets().Take(target);
+  if (!gone) return;
+  for (auto& handler : gone->handlers) Unlist(*handler);
+  gone->handlers.clear();
 }
 
 size_t CountInstalledHandlers(EventTargetRef target) {
   return IsLiveTarget(target) ? target->handlers.size() : 0;
 }
 
-std::shared_ptr<EventTarget> MakeTarget(EventTarget::Kind kind, void* owner) {
-  return std::make_shared<EventTarget>(kind, owner);
-}
-
 namespace {
 
-std::shared_ptr<EventTarget>& ApplicationTarget() {
-  static std::shared_ptr<EventTarget> target = MakeTarget(EventTarget::Kind::kApplication, nullptr);
+EventTargetRef ApplicationTarget() {
+  static const EventTargetRef target =
+      Targets().Add(std::make_shared<EventTarget>(EventTarget::Kind::kApplication, nullptr, nullptr));
   return target;
 }
 
-EventTarget& DispatcherTarget() {
-  static EventTarget target(EventTarget::Kind::kDispatcher, nullptr);
+EventTargetRef DispatcherTarget() {
+  static const EventTargetRef target =
+      Targets().Add(std::make_shared<EventTarget>(EventTarget::Kind::kDispatcher, nullptr, nullptr));
   return target;
 }
 
@@ -123,31 +126,24 @@ std::deque<EventRef>& Queue() {
   return queue;
 }
 
+// The target that events are sent to: the application, a window or a
+// control (the dispatcher routes its events to one of them).
 std::shared_ptr<EventTarget> SharedTarget(EventTargetRef target) {
-  if (!IsLiveTarget(target)) return nullptr;
-  if (target == ApplicationTarget().get()) return ApplicationTarget();
-  if (target->kind() == EventTarget::Kind::kWindow) {
-    auto window = static_cast<WindowRef>(target->owner());
-    return IsLiveWindow(window) ? window->target : nullptr;
-  }
-  if (target->kind() == EventTarget::Kind::kControl) {
-    auto control = static_cast<ControlRef>(target->owner());
-    return IsLiveControl(control) ? control->target : nullptr;
-  }
-  return nullptr;
+  if (target == DispatcherTarget()) return nullptr;
+  return Targets().Shared(target);
 }
 
 // Where an unhandled event goes next.
 std::shared_ptr<EventTarget> ParentTarget(const EventTarget* target) {
   switch (target->kind()) {
     case EventTarget::Kind::kControl: {
-      auto control = static_cast<ControlRef>(target->owner());
+      const ControlRef control = target->control();
       if (!IsLiveControl(control)) return nullptr;
-      if (control->parent && IsLiveControl(control->parent)) return control->parent->target;
-      return IsLiveWindow(control->window) ? control->window->target : nullptr;
+      if (control->parent && IsLiveControl(control->parent)) return SharedTarget(control->parent->target);
+      return IsLiveWindow(control->window) ? SharedTarget(control->window->target) : nullptr;
     }
     case EventTarget::Kind::kWindow:
-      return ApplicationTarget();
+      return SharedTarget(ApplicationTarget());
     default:
       return nullptr;
   }
@@ -162,7 +158,7 @@ std::shared_ptr<EventTarget> ParentTarget(const EventTarget* target) {
   const OSType eventClass = event->eventClass();
   const UInt32 kind = event->kind();
   if (target->kind() == EventTarget::Kind::kWindow) {
-    auto window = static_cast<WindowRef>(target->owner());
+    const WindowRef window = target->window();
     if (!IsLiveWindow(window)) return eventNotHandledErr;
     if (DialogRef dialog = DialogOfWindow(window); dialog && dialog->sheet && eventClass == kEventClassCommand &&
                                                    kind == kEventCommandProcess) {
@@ -325,8 +321,8 @@ WindowRef CurrentModalWindow() {
 int LoopDepth() { return int(Loops().size()); }
 
 EventTargetRef UserFocusTarget() {
-  if (WindowRef modal = CurrentModalWindow()) return modal->target.get();
-  if (WindowRef front = FrontNonFloatingWindow()) return front->target.get();
+  if (WindowRef modal = CurrentModalWindow()) return modal->target;
+  if (WindowRef front = FrontNonFloatingWindow()) return front->target;
   return GetApplicationEventTarget();
 }
 
@@ -387,37 +383,28 @@ OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UIn
   OSStatus injected;
   if (plat::UiDriver::Get().TakeFailure(plat::UiFailure::kInstallHandler, &injected)) return injected;
   auto record = std::make_shared<plat::HandlerRecord>();
+  record->self = plat::Handlers().Add(record);
   record->target = target;
   record->proc = handler;
   record->userData = userData;
   record->types.assign(types, types + typeCount);
   target->handlers.insert(target->handlers.begin(), record);
-  if (outRef) *outRef = record.get();
+  if (outRef) *outRef = record->self;
   return noErr;
 }
 
-namespace {
-
-std::shared_ptr<plat::HandlerRecord> FindRecord(EventHandlerRef handler) {
-  if (!handler || handler->removed || !plat::IsLiveTarget(handler->target)) return nullptr;
-  for (auto& record : handler->target->handlers)
-    if (record.get() == handler) return record;
-  return nullptr;
-}
-
-}  // namespace
-
 OSStatus AddEventTypesToHandler(EventHandlerRef handler, UInt32 typeCount, const EventTypeSpec* types) {
-  auto record = FindRecord(handler);
+  plat::HandlerRecord* record = plat::Resolve(handler);
   if (!record || (typeCount && !types)) return paramErr;
   record->types.insert(record->types.end(), types, types + typeCount);
   return noErr;
 }
 
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
-  auto record = FindRecord(handler);
+  std::shared_ptr<plat::HandlerRecord> record = plat::Handlers().Shared(handler);
   if (!record) return paramErr;
-  plat::Bury(record);
+  plat::Unlist(*record);
+  // A handler lives only while its target does (its going takes them out).
   auto& list = record->target->handlers;
   list.erase(std::remove(list.begin(), list.end(), record), list.end());
   return noErr;
@@ -431,21 +418,19 @@ OSStatus CallNextEventHandler(EventHandlerCallRef call, EventRef event) {
 
 OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target) {
   if (!event) return paramErr;
-  if (target == &plat::DispatcherTarget()) target = plat::RouteEvent(event);
+  if (target == plat::DispatcherTarget()) target = plat::RouteEvent(event);
   std::shared_ptr<EventTarget> shared = plat::SharedTarget(target);
   if (!shared) return paramErr;
   return plat::DispatchFrom(shared, std::make_shared<plat::HandlerChain>(shared->handlers), 0, event);
 }
 
-EventTargetRef GetApplicationEventTarget() { return plat::ApplicationTarget().get(); }
-EventTargetRef GetEventDispatcherTarget() { return &plat::DispatcherTarget(); }
+EventTargetRef GetApplicationEventTarget() { return plat::ApplicationTarget(); }
+EventTargetRef GetEventDispatcherTarget() { return plat::DispatcherTarget(); }
 
-EventTargetRef GetWindowEventTarget(WindowRef window) {
-  return plat::IsLiveWindow(window) ? window->target.get() : nullptr;
-}
+EventTargetRef GetWindowEventTarget(WindowRef window) { return plat::IsLiveWindow(window) ? window->target : nullptr; }
 
 EventTargetRef GetControlEventTarget(ControlRef control) {
-  return plat::IsLiveControl(control) ? control->target.get() : nullptr;
+  return plat::IsLiveControl(control) ? control->target : nullptr;
 }
 
 EventQueueRef GetMainEventQueue() { return &plat::Queue(); }
@@ -516,14 +501,14 @@ OSStatus RunAppModalLoopForWindow(WindowRef window) {
         cancel.commandID = kHICommandCancel;
         EventRef e = plat::NewEvent(kEventClassCommand, kEventCommandProcess);
         plat::SetParam(e, kEventParamDirectObject, typeHICommand, cancel);
-        SendNotification(e, window->target.get());
+        SendNotification(e, window->target);
         ReleaseEvent(e);
         break;
       }
       case 1: {
         EventRef e = plat::NewEvent(kEventClassWindow, kEventWindowClose);
         plat::SetParam(e, kEventParamDirectObject, typeWindowRef, window);
-        SendNotification(e, window->target.get());
+        SendNotification(e, window->target);
         ReleaseEvent(e);
         break;
       }

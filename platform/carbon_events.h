@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/live_refs.h"
 #include "platform/mac_types.h"
 #include "platform/qd_types.h"
 
@@ -37,13 +38,26 @@ struct HandlerRecord;
 struct HandlerCall;
 }  // namespace plat
 
-typedef plat::Window* WindowRef;
-typedef plat::Control* ControlRef;
+// Windows, controls, event targets and installed handlers are named by live
+// references (platform/live_refs.h): one that outlives its object names
+// nothing, never a later object.
+typedef plat::LiveRef<plat::Window> WindowRef;
+typedef plat::LiveRef<plat::Control> ControlRef;
 typedef plat::Menu* MenuRef;
 typedef plat::Event* EventRef;
-typedef plat::EventTarget* EventTargetRef;
-typedef plat::HandlerRecord* EventHandlerRef;
+typedef plat::LiveRef<plat::EventTarget> EventTargetRef;
+typedef plat::LiveRef<plat::HandlerRecord> EventHandlerRef;
 typedef plat::HandlerCall* EventHandlerCallRef;
+
+namespace plat {
+// The living object a reference names, null when it names none (each
+// beside its kind's table).
+Window* Resolve(WindowRef window);
+Control* Resolve(ControlRef control);
+EventTarget* Resolve(EventTargetRef target);
+HandlerRecord* Resolve(EventHandlerRef handler);
+}  // namespace plat
+
 typedef void* EventQueueRef;
 typedef OSType EventParamName;
 typedef OSType EventParamType;
@@ -259,11 +273,11 @@ class Event {
 // Typed helpers over the raw parameter calls.
 template <typename T>
 void SetParam(EventRef event, EventParamName name, EventParamType type, const T& value) {
-  if (event) event->Set(name, type, &value, sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be a reference such as WindowRef, stored as the pointer itself
+  if (event) event->Set(name, type, &value, sizeof(T));  // NOLINT(bugprone-sizeof-expression): T may be a pointer such as a MenuRef, stored as the pointer itself
 }
 template <typename T>
 [[nodiscard]] bool GetParam(EventRef event, EventParamName name, EventParamType type, T* value) {
-  return GetEventParameter(event, name, type, nullptr, UInt32(sizeof(T)), nullptr, value) == noErr;  // NOLINT(bugprone-sizeof-expression): T may be a reference such as WindowRef, stored as the pointer itself
+  return GetEventParameter(event, name, type, nullptr, UInt32(sizeof(T)), nullptr, value) == noErr;  // NOLINT(bugprone-sizeof-expression): T may be a pointer such as a MenuRef, stored as the pointer itself
 }
 
 // A new event of the class and kind (release it with ReleaseEvent).
@@ -273,7 +287,8 @@ template <typename T>
 void SendNotification(EventRef event, EventTargetRef target);
 
 struct HandlerRecord {
-  EventTarget* target = nullptr;
+  EventHandlerRef self;
+  EventTargetRef target;
   EventHandlerUPP proc = nullptr;
   void* userData = nullptr;
   std::vector<EventTypeSpec> types;
@@ -291,31 +306,35 @@ struct HandlerCall {
   bool passedOn = false;  // the handler called CallNextEventHandler
 };
 
-// A target: the application, a window or a control. Windows and controls own
-// theirs through a shared pointer, so that a dispatch in progress keeps the
-// target alive when its owner is disposed by a handler.
+// A target: the application, a window or a control. A dispatch in progress
+// holds the target it runs on (see LiveTable), so that the target stays
+// while a handler disposes its owner.
 class EventTarget {
  public:
   enum class Kind { kApplication, kWindow, kControl, kDispatcher };
-  EventTarget(Kind kind, void* owner);
-  ~EventTarget();
+  EventTarget(Kind kind, WindowRef window, ControlRef control) : kind_(kind), window_(window), control_(control) {}
   EventTarget(const EventTarget&) = delete;
   EventTarget& operator=(const EventTarget&) = delete;
   Kind kind() const { return kind_; }
-  // The window or control, null for the application or once the owner is gone.
-  void* owner() const { return owner_; }
-  void Detach();
+  // The window or control whose target this is: null for the others.
+  WindowRef window() const { return window_; }
+  ControlRef control() const { return control_; }
 
   HandlerChain handlers;  // newest first
 
  private:
   Kind kind_;
-  void* owner_;
+  WindowRef window_;
+  ControlRef control_;
 };
 
 // True while the target exists.
-[[nodiscard]] bool IsLiveTarget(const EventTarget* target);
-std::shared_ptr<EventTarget> MakeTarget(EventTarget::Kind kind, void* owner);
+[[nodiscard]] bool IsLiveTarget(EventTargetRef target);
+// A new target of a window or control (the other null).
+EventTargetRef MakeTarget(WindowRef window, ControlRef control);
+// The target goes with its owner: its handlers are removed, and every
+// reference to it names nothing.
+void DisposeTarget(EventTargetRef target);
 
 // The application's standard handling of Apple-event carrier events
 // ('eppc' kind 1) is delegated to the Apple-event layer.

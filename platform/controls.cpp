@@ -11,9 +11,9 @@ namespace plat {
 
 namespace {
 
-std::set<ControlRef>& LiveControls() {
-  static std::set<ControlRef> controls;
-  return controls;
+LiveTable<Control>& Table() {
+  static LiveTable<Control> table;
+  return table;
 }
 
 struct KindName {
@@ -96,27 +96,17 @@ bool ControlKindFromName(const std::string& name, ControlKind* out) {
 }
 
 Control::Control(ControlKind controlKind, WindowRef owner, const Rect& frame)
-    : kind(controlKind), window(owner), bounds(frame), target(MakeTarget(EventTarget::Kind::kControl, this)) {
-  LiveControls().insert(this);
+    : kind(controlKind), window(owner), bounds(frame) {
   if (kind == ControlKind::kDataBrowser) browser = std::make_unique<DataBrowser>();
 }
 
-Control::~Control() {
-  target->Detach();
-  LiveControls().erase(this);
-}
+Control::~Control() = default;
 
-// Disposed controls keep their memory, so that a stale ControlRef never names a
-// later control.
-void Bury(ControlRef control) {
-  static std::vector<std::unique_ptr<Control>> graveyard;
-  LiveControls().erase(control);
-  control->target->Detach();
-  control->browser.reset();
-  control->text.clear();
-  control->tabs.clear();
-  control->properties.clear();
-  graveyard.emplace_back(control);
+// A new control of the window, in no container yet.
+ControlRef MakeControl(ControlKind kind, WindowRef window, const Rect& bounds) {
+  const ControlRef control = Table().Add(std::make_shared<Control>(kind, window, bounds));
+  control->target = MakeTarget(nullptr, control);
+  return control;
 }
 
 bool Control::IsEmbedder() const {
@@ -132,7 +122,9 @@ bool Control::IsEmbedder() const {
   }
 }
 
-bool IsLiveControl(ControlRef control) { return control && LiveControls().count(control) != 0; }
+Control* Resolve(ControlRef control) { return Table().Find(control); }
+
+bool IsLiveControl(ControlRef control) { return Resolve(control) != nullptr; }
 
 OSStatus NewControl(WindowRef window, ControlKind kind, const Rect& bounds, const std::string& title,
                     ControlRef* outControl) {
@@ -140,7 +132,7 @@ OSStatus NewControl(WindowRef window, ControlKind kind, const Rect& bounds, cons
   *outControl = nullptr;
   if (!IsLiveWindow(window)) return errInvalidWindowRef;
   if (kind == ControlKind::kRoot) return paramErr;
-  auto control = new Control(kind, window, bounds);
+  const ControlRef control = MakeControl(kind, window, bounds);
   if (IsTextKind(kind))
     control->text = title;
   else
@@ -215,8 +207,8 @@ bool ClickControl(ControlRef control, SInt32 value) {
   EventRef hit = NewEvent(kEventClassControl, kEventControlHit);
   SetParam(hit, kEventParamDirectObject, typeControlRef, control);
   SetParam(hit, kEventParamControlPart, typeControlPartCode, ControlPartCode(kControlButtonPart));
-  std::shared_ptr<EventTarget> keep = control->target;
-  OSStatus status = SendEventToEventTarget(hit, keep.get());
+  const EventTargetRef target = control->target;
+  OSStatus status = SendEventToEventTarget(hit, target);
   ReleaseEvent(hit);
   if (status == eventNotHandledErr && IsLiveControl(control) && control->command) {
     HICommand command;
@@ -224,7 +216,7 @@ bool ClickControl(ControlRef control, SInt32 value) {
     command.commandID = control->command;
     EventRef process = NewEvent(kEventClassCommand, kEventCommandProcess);
     SetParam(process, kEventParamDirectObject, typeHICommand, command);
-    SendNotification(process, keep.get());
+    SendNotification(process, target);
     ReleaseEvent(process);
   }
   return true;
@@ -238,9 +230,8 @@ bool TypeControlText(ControlRef control, const std::string& text) {
   control->text = text;
   EventRef changed = NewEvent(kEventClassTextField, kEventTextDidChange);
   SetParam(changed, kEventParamDirectObject, typeControlRef, control);
-  std::shared_ptr<EventTarget> keep = control->target;
   // A change nobody listens to leaves the text typed all the same.
-  static_cast<void>(SendEventToEventTarget(changed, keep.get()));
+  static_cast<void>(SendEventToEventTarget(changed, control->target));
   ReleaseEvent(changed);
   return true;
 }
@@ -254,7 +245,7 @@ OSStatus CreateRootControl(WindowRef window, ControlRef* outControl) {
   if (!plat::IsLiveWindow(window)) return errInvalidWindowRef;
   if (!window->root) {
     const Rect& c = window->content;
-    window->root = new plat::Control(ControlKind::kRoot, window,
+    window->root = plat::MakeControl(ControlKind::kRoot, window,
                                      MakeRect(0, 0, SInt16(c.right - c.left), SInt16(c.bottom - c.top)));
   }
   if (outControl) *outControl = window->root;
@@ -275,7 +266,9 @@ void DisposeControl(ControlRef control) {
     if (control->window->focus == control) control->window->focus = nullptr;
     if (control->window->root == control) control->window->root = nullptr;
   }
-  plat::Bury(control);
+  plat::DisposeTarget(control->target);
+  // Its memory goes now; the reference names nothing from here on.
+  static_cast<void>(plat::Table().Take(control));
 }
 
 WindowRef GetControlOwner(ControlRef control) { return IsLiveControl(control) ? control->window : nullptr; }

@@ -5,7 +5,8 @@
 // control keeps its ControlID {signature, id}, command id, reference value,
 // bounds (window-local), value pinned between minimum and maximum, visible
 // and active state, title, and the control data the callers set by tag.
-// Like windows, a ControlRef may outlive its control: every call checks it.
+// Like windows, a ControlRef may outlive its control: every call checks it,
+// and it never names a control made later.
 #pragma once
 
 #include <map>
@@ -123,7 +124,7 @@ class Control {
   int drawCount = 0;
   std::map<std::pair<OSType, OSType>, std::vector<UInt8>> properties;
   std::unique_ptr<DataBrowser> browser;
-  std::shared_ptr<EventTarget> target;
+  EventTargetRef target;
 };
 
 [[nodiscard]] bool IsLiveControl(ControlRef control);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "platform/apple_events.h"
 #include "platform/byte_order.h"
@@ -326,7 +327,7 @@ SInt16 UiDriver::AnswerAlert(const AlertSpec& spec, bool sheet) {
   if (spec.hasCancel) record.buttons.push_back(spec.cancelText);
   if (spec.hasOther) record.buttons.push_back(spec.otherText);
   record.answer = answer;
-  shown_.push_back(record);
+  Record(std::move(record));
   Print(spec, sheet, answer);
   return answer;
 }
@@ -347,7 +348,12 @@ void UiDriver::RecordWindow(WindowRef window) {
   record.kind = ShownRecord::Kind::kWindow;
   record.title = window->title;
   record.text = window->name;
-  shown_.push_back(record);
+  Record(std::move(record));
+}
+
+void UiDriver::Record(ShownRecord record) {
+  if (shown_.size() >= kShownKept) shown_.pop_front();
+  shown_.push_back(std::move(record));
 }
 
 bool UiDriver::Idle(WindowRef modalWindow) {
@@ -411,7 +417,7 @@ bool UiDriver::RunStep(const Step& step, WindowRef modalWindow) {
       } else if (IsLiveWindow(window)) {
         EventRef event = NewEvent(kEventClassWindow, kEventWindowClose);
         SetParam(event, kEventParamDirectObject, typeWindowRef, window);
-        SendNotification(event, window->target.get());
+        SendNotification(event, window->target);
         ReleaseEvent(event);
       } else {
         StepFailed(step, "no window " + step.window + " to close");

@@ -95,7 +95,10 @@ class UiDriver {
   // Makes the next `count` operations of the kind fail with the status.
   void FailNext(UiFailure what, OSStatus status, int count = 1);
 
-  const std::vector<ShownRecord>& Shown() const { return shown_; }
+  // What was shown, oldest first: the last kShownKept windows, alerts and
+  // sheets (a long run keeps no record of every window it ever showed).
+  static constexpr size_t kShownKept = 1000;
+  const std::deque<ShownRecord>& Shown() const { return shown_; }
   // The last shown alert or sheet, null when none.
   const ShownRecord* LastAlert() const;
   void ClearShown() { shown_.clear(); }
@@ -143,7 +146,10 @@ class UiDriver {
 
   std::deque<Step> steps_;
   std::vector<Failure> failures_;
-  std::vector<ShownRecord> shown_;
+  // Keeps the record to its last kShownKept entries.
+  void Record(ShownRecord record);
+
+  std::deque<ShownRecord> shown_;
   AnswerPolicy policy_ = AnswerPolicy::kCancel;
   bool quiet_ = false;
   int unansweredModals_ = 0;

@@ -11,19 +11,19 @@ namespace plat {
 
 namespace {
 
+// Every window, by its reference.
+LiveTable<Window>& Table() {
+  static LiveTable<Window> table;
+  return table;
+}
+
+// The live windows, front first.
 std::vector<WindowRef>& Windows() {
   static std::vector<WindowRef> windows;
   return windows;
 }
 
 size_t gCreated = 0;
-
-// Disposed windows keep their memory, so that a stale WindowRef never names a
-// later window.
-std::vector<std::unique_ptr<Window>>& Graveyard() {
-  static std::vector<std::unique_ptr<Window>> graveyard;
-  return graveyard;
-}
 
 int Width(const Rect& r) { return r.right - r.left; }
 int Height(const Rect& r) { return r.bottom - r.top; }
@@ -41,7 +41,7 @@ void SendWindowEvent(WindowRef window, UInt32 kind, const Rect* original = nullp
   SetParam(event, kEventParamDirectObject, typeWindowRef, window);
   if (original) SetParam(event, kEventParamOriginalBounds, typeQDRectangle, *original);
   if (current) SetParam(event, kEventParamCurrentBounds, typeQDRectangle, *current);
-  SendNotification(event, window->target.get());
+  SendNotification(event, window->target);
   ReleaseEvent(event);
 }
 
@@ -92,19 +92,11 @@ int TitleBarHeight(WindowClass windowClass) {
 }
 
 Window::Window(WindowClass kind, WindowAttributes flags, const Rect& bounds)
-    : windowClass(kind),
-      attributes(flags),
-      content(bounds),
-      userState(bounds),
-      target(MakeTarget(EventTarget::Kind::kWindow, this)) {}
+    : windowClass(kind), attributes(flags), content(bounds), userState(bounds) {}
 
-Window::~Window() { target->Detach(); }
+Window* Resolve(WindowRef window) { return Table().Find(window); }
 
-bool IsLiveWindow(WindowRef window) {
-  if (!window) return false;
-  const auto& list = Windows();
-  return std::find(list.begin(), list.end(), window) != list.end();
-}
+bool IsLiveWindow(WindowRef window) { return Resolve(window) != nullptr; }
 
 const std::vector<WindowRef>& WindowList() { return Windows(); }
 
@@ -117,6 +109,7 @@ WindowRef FindWindowNamed(const std::string& name) {
 }
 
 size_t CreatedWindowCount() { return gCreated; }
+size_t LiveWindowCount() { return Windows().size(); }
 
 OSStatus SetWindowTitleText(WindowRef window, const std::string& title) {
   if (!IsLiveWindow(window)) return errInvalidWindowRef;
@@ -162,7 +155,8 @@ OSStatus CreateNewWindow(WindowClass windowClass, WindowAttributes attributes, c
     default:
       return errUnrecognizedWindowClass;
   }
-  auto window = new plat::Window(windowClass, attributes, *contentBounds);
+  const WindowRef window = plat::Table().Add(std::make_shared<plat::Window>(windowClass, attributes, *contentBounds));
+  window->target = plat::MakeTarget(window, nullptr);
   plat::Windows().insert(plat::Windows().begin(), window);
   ++plat::gCreated;
   if (OSStatus rooted = CreateRootControl(window, &window->root); rooted != noErr) {
@@ -182,10 +176,7 @@ void DisposeWindow(WindowRef window) {
   if (window->root) DisposeControl(window->root);
   auto& list = plat::Windows();
   list.erase(std::find(list.begin(), list.end(), window));
-  window->target->Detach();
-  window->properties.clear();
-  window->trackingHandlers.clear();
-  window->receiveHandlers.clear();
+  plat::DisposeTarget(window->target);
   if (window->port) {
     CGrafPtr current = nullptr;
     GetGWorld(&current);
@@ -193,7 +184,8 @@ void DisposeWindow(WindowRef window) {
     DisposeGWorld(window->port);
     window->port = nullptr;
   }
-  plat::Graveyard().emplace_back(window);
+  // Its memory goes now; the reference names nothing from here on.
+  static_cast<void>(plat::Table().Take(window));
 }
 
 void ShowWindow(WindowRef window) {

@@ -3,9 +3,11 @@
 // A window keeps its class, attributes, content bounds (global coordinates),
 // title, visibility, content colour, properties, its controls under one root
 // control, and its event target. Nothing is drawn; what a user would see is
-// kept so that tests and the driver can read it. A WindowRef stays a valid
-// argument after DisposeWindow: every call checks it first and answers
-// errInvalidWindowRef (or false, 0, null) for a window that is gone.
+// kept so that tests and the driver can read it. DisposeWindow frees the
+// window with its controls and handlers; its WindowRef stays a valid
+// argument: every call checks it first and answers errInvalidWindowRef (or
+// false, 0, null) for a window that is gone, and it never names a window
+// made later.
 #pragma once
 
 #include <map>
@@ -134,7 +136,6 @@ int TitleBarHeight(WindowClass windowClass);
 class Window {
  public:
   Window(WindowClass kind, WindowAttributes flags, const Rect& bounds);
-  ~Window();
 
   WindowClass windowClass;
   WindowAttributes attributes;
@@ -163,7 +164,7 @@ class Window {
   std::vector<DragHandler> receiveHandlers;
   bool automaticDragTracking = false;
   GWorldPtr port = nullptr;
-  std::shared_ptr<EventTarget> target;
+  EventTargetRef target;
 };
 
 // True while the window exists (not yet disposed).
@@ -172,8 +173,10 @@ class Window {
 const std::vector<WindowRef>& WindowList();
 // The first live window whose layout name (or, failing that, title) is `name`.
 [[nodiscard]] WindowRef FindWindowNamed(const std::string& name);
-// Number of windows created since the start of the process.
+// Number of windows created since the start of the process, and of those
+// that live now.
 size_t CreatedWindowCount();
+size_t LiveWindowCount();
 
 // Window titles as Mac Roman bytes.
 [[nodiscard]] OSStatus SetWindowTitleText(WindowRef window, const std::string& title);

@@ -4,6 +4,39 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// What tells two entries apart: their absolute paths, case ignored (as
+// strcasecmp ignores it).
+std::string CaseFolded(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+// Which of a row of places are taken, and how many of them lie before a
+// place (a Fenwick tree: both in a time in proportion to the logarithm of
+// the places).
+class TakenPlaces {
+ public:
+  explicit TakenPlaces(size_t places) : tree_(places + 1, 0) {}
+  void Change(size_t place, int by) {
+    for (size_t i = place + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += by;
+  }
+  size_t TakenBefore(size_t place) const {
+    long count = 0;
+    for (size_t i = place; i > 0; i -= i & (~i + 1)) count += tree_[i];
+    return size_t(count);
+  }
+
+ private:
+  std::vector<long> tree_;
+};
+
+}  // namespace
 
 CRecentFileList::~CRecentFileList() {
   Clear();
@@ -51,20 +84,58 @@ void CRecentFileList::Insert(const CPathName& path) {
   entries_.insert(entries_.begin(), kept);
 }
 
+void CRecentFileList::InsertAll(const std::vector<std::string>& texts) {
+  // The list with the new entries in front, in places: the entries of now
+  // take the places behind the new ones, in their order; the new ones the
+  // places in front of them, each in front of those before it. A place
+  // that is emptied stays empty.
+  const size_t added = texts.size(), present = entries_.size();
+  std::vector<CPathName*> places(added + present, nullptr);
+  TakenPlaces taken(places.size());
+  // The places of each path's entries, its frontmost entry last: the only
+  // one an insertion may take out.
+  std::unordered_map<std::string, std::vector<size_t>> placesOf;
+  for (size_t i = present; i-- > 0;) {
+    const size_t place = added + i;
+    places[place] = entries_[i];
+    taken.Change(place, 1);
+    placesOf[CaseFolded(entries_[i]->GetAbsolutePath(GetOutputPathStyle()))].push_back(place);
+  }
+  for (size_t j = 0; j < added; ++j) {
+    std::vector<size_t>& same = placesOf[CaseFolded(texts[j])];
+    // Moved to the front when it is among the first `maximum` entries.
+    if (!same.empty() && taken.TakenBefore(same.back()) < maximum_) {
+      delete places[same.back()];
+      places[same.back()] = nullptr;
+      taken.Change(same.back(), -1);
+      same.pop_back();
+    }
+    const size_t place = added - 1 - j;
+    places[place] = new CPathName();
+    places[place]->SetPath(texts[j].c_str());
+    taken.Change(place, 1);
+    same.push_back(place);
+  }
+  entries_.clear();
+  for (CPathName* entry : places)
+    if (entry) entries_.push_back(entry);
+}
+
 CRecentFileList& CRecentFileList::Assign(const CRecentFileList& other) {
   // Copy first: the other list may be this one.
-  std::vector<CPathName> paths;
-  for (const CPathName* path : other.entries_) paths.push_back(*path);
+  std::vector<std::string> texts;
+  texts.reserve(other.entries_.size());
+  for (const CPathName* path : other.entries_) {
+    CPathName full;
+    full.SetFullPath(*path);
+    texts.push_back(full.GetAbsolutePath(GetOutputPathStyle()));
+  }
   const UInt32 maximum = other.maximum_;
   std::vector<std::string> used = other.used_;
   Clear();
   maximum_ = maximum;
   used_ = std::move(used);
-  for (const CPathName& path : paths) {
-    CPathName full;
-    full.SetFullPath(path);
-    Insert(full);
-  }
+  InsertAll(texts);
   return *this;
 }
 

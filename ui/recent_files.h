@@ -63,6 +63,9 @@ class CRecentFileList {
   size_t Searched() const;
   // AddFile without remembering the path as used.
   void Insert(const CPathName& path);
+  // Insert of each of the absolute paths in turn, in a time in proportion
+  // to the entries and the paths (times the logarithm of their number).
+  void InsertAll(const std::vector<std::string>& texts);
 
   std::vector<CPathName*> entries_;
   UInt32 maximum_ = kDefaultMaximum;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "foundation/preferences.h"
 #include "ui/recent_files.h"
@@ -41,6 +42,7 @@ bool CRecentFileList::LoadFromPreferences(CPreferences& preferences, const char*
   SInt32 maximum = 0;
   if (preferences.GetInt(maxKey.c_str(), maximum)) maximum_ = UInt32(maximum);
   char numbered[32];
+  std::vector<std::string> texts;
   for (UInt32 i = 1; i <= maximum_; ++i) {
     // A key cut to fit is the one saving wrote.
     static_cast<void>(NumberedKey(key, i, numbered));
@@ -48,8 +50,9 @@ bool CRecentFileList::LoadFromPreferences(CPreferences& preferences, const char*
     std::string text;
     if (!preferences.GetString(numbered, text)) break;
     CPathName path(text);
-    if (path.Exists()) Insert(path);
+    if (path.Exists()) texts.push_back(path.GetAbsolutePath(GetOutputPathStyle()));
   }
+  InsertAll(texts);
   return true;
 }
 

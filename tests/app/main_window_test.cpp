@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "tests/support/test_support.h"
 #include "ui/file_dialog.h"
 #include "ui/help.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -178,6 +181,25 @@ TEST_F(MainWindow, RecentItemsOpenTheirProjectAndTakeTheirMovie) {
   EXPECT_TRUE(Command(5500));
   EXPECT_EQ(List().GetRootItem()->GetSwfFile().GetString(), second + "Demo.swf");
   EXPECT_TRUE(Window().GetUndoStack().CanUndo());
+}
+
+// The About box, a sheet and an alert, shown and closed over and over: each
+// takes its memory with it when it closes, so that the heap holds no more
+// after many of them than after a few.
+TEST_F(MainWindow, ClosedDialogsSheetsAndAlertsLeaveTheHeapAsItWas) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "this build cannot measure its heap";
+  const auto round = [&] {
+    Script("close IDD_ABOUT\nanswer ok\n");
+    ASSERT_TRUE(Command(kCommandAbout));
+    EXPECT_EQ(ShowStopBox(Window().GetWindowRef(), "Sheet", "a sheet on the main window"), kAnswerOk);
+    EXPECT_EQ(ShowStopBox(nullptr, "Alert", "an alert"), kAnswerOk);
+    EXPECT_EQ(plat::LiveWindowCount(), 1u);
+    Driver().ClearShown();
+  };
+  for (int i = 0; i < 20; ++i) round();
+  const int64_t held = gbtest::HeldBytes();
+  for (int i = 0; i < 200; ++i) round();
+  EXPECT_LT(gbtest::HeldBytes() - held, 16384) << "held after 200 more rounds";
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +509,97 @@ TEST_F(MainWindow, AnOpenedDocumentIsOpenedLikeTheOpenCommand) {
   EXPECT_TRUE(CommandOutcomes().back().succeeded);
 }
 
+// A project that does not open, by every way of opening one, or does not
+// save: the message names it whole, as it was handed over (a name too long
+// for the boxes that cut their texts; a document whose file was deleted
+// after the event that named it was sent), and nothing is opened. The file
+// dialogs hand over files that are there, which are then no project.
+TEST_F(MainWindow, AProjectThatDoesNotOpenOrSaveIsNamedWhole) {
+  ASSERT_NE(GetApplication(), nullptr);
+  ASSERT_TRUE(GetApplication()->Init());
+  const std::string folder = apptest::CopyDemo("not-opened");
+  const std::string path = folder + std::string(200, 'g') + ".gmx";
+  const std::string gone = "Error: The file \"" + path + "\" cannot be found.";
+  const std::string notAProject = "Error: The file \"" + path + "\" is not a Glimmerbox project.";
+  const auto deleted = [&] { ASSERT_EQ(unlink(path.c_str()), 0); };
+  const auto noProject = [&] { ASSERT_TRUE(gbtest::WriteFile(path, "<?xml version=\"1.0\" ?>\n<windows />\n")); };
+  const struct {
+    const char* name;
+    std::function<void()> open;
+    const std::string& message;
+  } ways[] = {
+      {"an open-documents event",
+       [&] {
+         ASSERT_TRUE(plat::PostOpenDocuments({path}));
+         deleted();
+         RunApplicationEventLoop();
+       },
+       gone},
+      {"the recent-projects menu",
+       [&] {
+         ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+         Window().NewDocument();
+         deleted();
+         Driver().ClearShown();
+         ASSERT_TRUE(Command(kFirstRecentProjectCommand));
+       },
+       gone},
+      {"the Open command",
+       [&] {
+         noProject();
+         CFileDialog::QueueAnswer(PathOf(path));
+         ASSERT_TRUE(Command(kCommandOpen));
+       },
+       notAProject},
+      {"the project selector",
+       [&] {
+         noProject();
+         CFileDialog::QueueAnswer(PathOf(path));
+         Script("hit rOpn 2005\nhit 'ok  ' 2005\n");
+         Window().RunProjectSelector();
+       },
+       notAProject},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    Window().NewDocument();
+    ASSERT_TRUE(gbtest::WriteFile(path, gbtest::ReadFile(folder + "Demo.gmx")));
+    Driver().ClearShown();
+    way.open();
+    EXPECT_EQ(AlertTexts(), (std::vector<std::string>{way.message}));
+    EXPECT_TRUE(Window().GetProjectPath().IsEmpty());
+  }
+
+  // Saved where it cannot be: named whole too.
+  const std::string unsaved = folder + "missing/" + std::string(200, 's') + ".gmx";
+  Driver().ClearShown();
+  CFileDialog::QueueAnswer(PathOf(unsaved));
+  ASSERT_TRUE(Command(kCommandSaveAs));
+  EXPECT_EQ(AlertTexts(), (std::vector<std::string>{"Error: The project cannot be saved as \"" + unsaved +
+                                                    "\": the file cannot be created there."}));
+
+  // A document whose name the application cannot hold, there or gone:
+  // named as the user named it, with the reason.
+  const std::string unheld = folder + "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82.gmx";
+  for (const bool there : {true, false}) {
+    SCOPED_TRACE(there ? "there" : "gone");
+    ASSERT_TRUE(gbtest::WriteFile(unheld, gbtest::ReadFile(folder + "Demo.gmx")));
+    ASSERT_TRUE(plat::PostOpenDocuments({unheld}));
+    if (!there) {
+      ASSERT_EQ(unlink(unheld.c_str()), 0);
+    }
+    Driver().ClearShown();
+    RunApplicationEventLoop();
+    ASSERT_EQ(Driver().Shown().size(), 1u);
+    EXPECT_EQ(Driver().Shown()[0].hostText, "\"" + unheld + "\" holds characters that cannot be used: the names "
+                                            "and paths of a project can hold only characters of the Mac Roman "
+                                            "character set.");
+    EXPECT_TRUE(Window().GetProjectPath().IsEmpty());
+    ASSERT_FALSE(CommandOutcomes().empty());
+    EXPECT_FALSE(CommandOutcomes().back().succeeded);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Editing
 
@@ -554,6 +667,42 @@ TEST_F(MainWindow, OpeningAddingAndUndoingRefreshRowsInProportionToTheExtraFiles
   ASSERT_TRUE(Command(kCommandUndo));
   EXPECT_EQ(Window().GetPropertiesPage().GetFileList().GetRowCount(), kFiles);
   EXPECT_LE(browser->fetches - at, 3LL * kFiles);
+}
+
+// Start-up reads the recent projects, shows them in their menu and clears
+// what stopped saves left beside them: work in proportion to the projects
+// (each folder looked through once, each project found by its name rather
+// than compared with every one before it), counted in heap blocks.
+TEST_F(MainWindow, StartUpWorksInProportionToTheRecentProjects) {
+  if (!gbtest::HeapPeak::IsAvailable()) GTEST_SKIP() << "heap blocks cannot be counted in this build";
+  CAppPreferences& preferences = AppPreferences();
+  const auto startUp = [&](int count) {
+    const std::string folder = gbtest::MakeTempFolder("recent-" + std::to_string(count));
+    preferences.SetDefaults();
+    preferences.recentProjects.SetMaximum(UInt32(count));
+    for (int i = 0; i < count; ++i) {
+      const std::string path = folder + "Recent project " + std::to_string(i) + ".gmx";
+      EXPECT_TRUE(gbtest::WriteFile(path, ""));
+      preferences.recentProjects.AddFile(PathOf(path));
+    }
+    EXPECT_TRUE(preferences.Save());
+    GetApplication()->SetMainWindow(nullptr);
+    window_.reset();
+    const int64_t blocks = gbtest::BlocksAllocatedBy([&] {
+      preferences.SetDefaults();
+      EXPECT_TRUE(preferences.Load());
+      window_ = std::make_unique<CMainWindow>();
+      EXPECT_TRUE(window_->CreateFromNib(GetApplicationNib(), "IDD_MAIN", nullptr, 0));
+    });
+    GetApplication()->SetMainWindow(window_.get());
+    MenuRef recent = nullptr;
+    EXPECT_EQ(GetMenuItemHierarchicalMenu(GetMenuHandle(1000), 7, &recent), noErr);
+    EXPECT_EQ(CountMenuItems(recent), count);
+    return blocks;
+  };
+  const int64_t none = startUp(0), few = startUp(300), many = startUp(1200);
+  EXPECT_LE(many - none, 5 * (few - none)) << "start-up with 300 recent projects: " << few - none
+                                           << " blocks, with 1,200: " << many - none;
 }
 
 TEST_F(MainWindow, PagesStoreWhatTheirControlsHold) {

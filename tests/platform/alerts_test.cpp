@@ -1,5 +1,7 @@
 #include "platform/alerts.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/controls.h"
@@ -70,6 +72,20 @@ TEST_F(Alerts, ScriptedAnswersComeFirstAndAreRecorded) {
   EXPECT_EQ(last->title, "Title");
   EXPECT_EQ(last->buttons, (std::vector<std::string>{"OK", "Cancel"}));
   EXPECT_EQ(last->answer, 2);
+}
+
+// The record keeps the last windows, alerts and sheets shown, not every one
+// that a long run ever showed.
+TEST_F(Alerts, TheRecordKeepsTheLastThousandShown) {
+  constexpr size_t kKept = 1000;
+  for (size_t i = 0; i < kKept + 10; ++i) {
+    plat::AlertSpec spec = Spec(false, false);
+    spec.title = "Alert " + std::to_string(i);
+    RunSpec(spec);
+  }
+  ASSERT_EQ(Driver().Shown().size(), kKept);
+  EXPECT_EQ(Driver().Shown().front().title, "Alert 10");
+  EXPECT_EQ(Driver().Shown().back().title, "Alert 1009");
 }
 
 TEST_F(Alerts, InjectedFailuresReachTheCaller) {

@@ -351,7 +351,7 @@ TEST_F(CarbonEvents, AQuestionHoldsAppleEventsMenusAndInputToOtherWindows) {
     ReleaseEvent(taken);
     EXPECT_EQ(log, (std::vector<std::string>{"command", "apple event"}));
   }
-  // The probes live on this test's stack.
+  // The application stays after the test: its probes do not.
   EXPECT_EQ(RemoveEventHandler(a), noErr);
   EXPECT_EQ(RemoveEventHandler(b), noErr);
 }

@@ -81,6 +81,8 @@ int64_t BeginPeak() {
 
 int64_t GetPeak() { return gPeak.load(std::memory_order_relaxed); }
 
+int64_t Held() { return gHeld.load(std::memory_order_relaxed); }
+
 int64_t BlocksTaken() { return gBlocks.load(std::memory_order_relaxed); }
 
 void SetCeiling(int64_t ceiling, void (*passed)(int64_t held)) {

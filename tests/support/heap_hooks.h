@@ -23,6 +23,8 @@ namespace gbheap {
 int64_t BeginPeak();
 // The most held at once since the last BeginPeak.
 int64_t GetPeak();
+// What is held now.
+int64_t Held();
 
 // The blocks handed out since the hooks were installed: a count of the
 // work that allocates, the same on every run of the same input.

@@ -158,6 +158,8 @@ bool HeapPeak::IsAvailable() { return gbheap::InstallHooks(); }
 
 int64_t CountedBlocks() { return gbheap::BlocksTaken(); }
 
+int64_t HeldBytes() { return gbheap::Held(); }
+
 uint64_t HeapPeak::GetPeak() const {
   if (!gbheap::InstallHooks()) return 0;
   return uint64_t(gbheap::GetPeak() - start_);

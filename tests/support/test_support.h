@@ -85,8 +85,10 @@ class FullDisk {
 // link tests/support/malloc_counter.cpp (the foundation suite). Elsewhere
 // IsAvailable is false and a test skips its measurement. One at a time:
 // each new one starts the peak afresh.
-// The heap blocks handed out so far (where HeapPeak is available).
+// The heap blocks handed out so far, and the bytes held now (where
+// HeapPeak is available).
 int64_t CountedBlocks();
+int64_t HeldBytes();
 
 class HeapPeak {
  public:

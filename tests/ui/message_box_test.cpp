@@ -163,7 +163,8 @@ TEST_F(MessageBoxes, ASheetWaitsForItsButtonWhileOtherEventsAreDispatched) {
     ++*static_cast<int*>(data);
     return noErr;
   };
-  ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), count, 1, &type, &seen, nullptr), noErr);
+  EventHandlerRef counter = nullptr;
+  ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), count, 1, &type, &seen, &counter), noErr);
   HICommand hi;
   hi.commandID = FourCC("tick");
   EventRef e = plat::NewEvent(kEventClassCommand, kEventCommandProcess);
@@ -176,6 +177,8 @@ TEST_F(MessageBoxes, ASheetWaitsForItsButtonWhileOtherEventsAreDispatched) {
   EXPECT_EQ(seen, 1);
   // The parent never hears the sheet's button as a command of its own.
   EXPECT_EQ(Last().kind, plat::ShownRecord::Kind::kSheet);
+  // The application stays after the test: the counter does not.
+  EXPECT_EQ(RemoveEventHandler(counter), noErr);
 }
 
 }  // namespace

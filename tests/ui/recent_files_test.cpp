@@ -1,10 +1,13 @@
 #include "ui/recent_files.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "foundation/preferences.h"
+#include "tests/support/test_support.h"
 #include "tests/support/ui_test_support.h"
 
 namespace {
@@ -96,6 +99,61 @@ TEST_F(RecentFiles, TheMenuShowsTheFirstMaximumEntriesWithConsecutiveCommands) {
   other.SetList(stored);
   EXPECT_EQ(other.GetFileList().GetAt(0)->GetString(), "/m/7.swf");
   EXPECT_EQ(other.GetFileList().GetMaximum(), 2u);
+}
+
+// A list copied whole (as the menus take it), or read from the
+// preferences into a list that holds entries already, holds what adding
+// its paths one at a time would make: each path moved to the front when it
+// matches, case ignored, one of the first `maximum` entries, added beside
+// it when it matches one further back. Lists with repeated paths, longer
+// than their maximum.
+TEST_F(RecentFiles, CopyingOrReadingAListAddsItsPathsInTurn) {
+  const std::string folder = gbtest::MakeTempFolder("recent-in-turn");
+  std::vector<std::string> files;
+  for (const char* name : {"File", "file"})
+    for (int i = 0; i < 8; ++i) {
+      files.push_back(folder + name + std::to_string(i) + ".gmx");
+      ASSERT_TRUE(gbtest::WriteFile(files.back(), ""));
+    }
+  CPreferences preferences;
+  ASSERT_TRUE(preferences.Open("com.orrinvale.glimmerbox2TestInTurn", 1));
+  std::mt19937 random(61);
+  // A list made by adding random files under changing maxima, the same
+  // list for the same seed.
+  const auto make = [&](unsigned seed, CRecentFileList& list) {
+    std::mt19937 steps(seed);
+    const unsigned count = steps() % 40;
+    for (unsigned i = 0; i < count; ++i) {
+      list.SetMaximum(UInt32(steps() % 12));
+      list.AddFile(CPathName(files[steps() % files.size()]));
+    }
+    list.SetMaximum(UInt32(steps() % 12));
+  };
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const unsigned seed = unsigned(random());
+    CRecentFileList list, added;
+    make(seed, list);
+    added.SetMaximum(list.GetMaximum());
+    for (int i = 0; i < list.GetCount(); ++i) added.AddFile(*list.GetAt(i));
+    list.Assign(list);
+    EXPECT_EQ(Texts(list), Texts(added));
+
+    CRecentFileList stored;
+    make(seed + 1, stored);
+    ASSERT_TRUE(stored.SaveToPreferences(preferences, "in_turn"));
+    CRecentFileList read, readInTurn;
+    make(seed + 2, read);
+    make(seed + 2, readInTurn);
+    ASSERT_TRUE(read.LoadFromPreferences(preferences, "in_turn"));
+    readInTurn.SetMaximum(stored.GetMaximum());
+    for (UInt32 i = 1; i <= stored.GetMaximum(); ++i) {
+      std::string text;
+      if (!preferences.GetString(("in_turn_" + std::to_string(i)).c_str(), text)) break;
+      readInTurn.AddFile(CPathName(text));
+    }
+    EXPECT_EQ(Texts(read), Texts(readInTurn));
+  }
 }
 
 TEST_F(RecentFiles, RelativePathsAreKeptAbsolute) {
