@@ -105,4 +105,6 @@ enum : int {
   kLockedReason = 3181,
   kNotFoundReason = 3182,
   kFileTooLargeReason = 3183,
+  // A file the build reads that changed each time it was read.
+  kFileChangedReason = 3184,
 };

@@ -10,6 +10,7 @@
 
 #include "builders/build_messages.h"
 #include "foundation/path_name.h"
+#include "platform/file_ops.h"
 #include "platform/finder_info.h"
 #include "platform/host_paths.h"
 #include "foundation/string_buffer.h"
@@ -70,6 +71,7 @@ int ErrorOf(OSErr error) {
     case fLckdErr: return -1;  // the item's own lock
     case fnfErr: return ENOENT;
     case notAFileErr: return EISDIR;
+    case fileChangedErr: return plat::kFileChangedError;
     default: return 0;
   }
 }
@@ -147,6 +149,13 @@ OSErr WriteFailure() {
              : OSErr(noErr);
 }
 
+// The error of the step that failed reading a source, when it tells more
+// than what the source shows now: one that changed each time it was read.
+OSErr ReadFailure() {
+  if (notedFailure == fileChangedErr || OSErr(GetLastPathError()) == fileChangedErr) return fileChangedErr;
+  return noErr;
+}
+
 // The reason for the message's item `a` (a path as the user knows it), "".
 std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) {
   bool source = false;
@@ -154,6 +163,9 @@ std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) 
   if (*withReason == 0 || a.empty() || a[0] != '/') return std::string();
   const std::string host = plat::ToHostPath(a);
   if (!source) return FailureReason(WriteFailure(), host, false);
+  // A source that changed each time it was read reads well now: that it
+  // changed is the reason.
+  if (ReadFailure() != noErr) return FailureReason(ReadFailure(), host, true);
   // A source that reads well was not copied for want of room or rights
   // where the copy goes.
   std::string reason = FailureReason(noErr, host, true);
@@ -176,6 +188,7 @@ std::string FailureReason(OSErr error, const std::string& hostPath, bool source)
     case ENOTDIR: return CStringBuffer(kNotFoundReason).GetText();
     case EISDIR: return CStringBuffer(kIsFolderReason).GetText();
     case ENXIO: return CStringBuffer(kSpecialFileReason).GetText();
+    case plat::kFileChangedError: return CStringBuffer(kFileChangedReason).GetText();
     case EACCES:
     case EPERM: {
       // A sticky folder keeps what belongs to others even from those who

@@ -372,6 +372,8 @@ namespace {
     case ioErr:
     case memFullErr:
       return progress.Fail(kCannotReadMessage, ShownPath(failure.path));
+    case fileChangedErr:
+      return progress.Fail(kCannotCopyIntoMessage, ShownPath(failure.path), OutputItemName(output));
     default:
       return progress.Fail(kCannotWriteMessage, ShownPath(output));
   }
@@ -472,6 +474,12 @@ CProjectorBuilder::ShapeOutcome CProjectorBuilder::MakeWindowShape(const CPathNa
     if (info.fault == PictureFault::kDamaged) progress.Note(kMaskDamagedMessage, ShownPath(mask));
     return ShapeOutcome::kMade;
   }
+  // A picture that did not hold still is not left out: the build fails.
+  if (info.fault == PictureFault::kChanged) {
+    NoteFailureError(fileChangedErr);
+    static_cast<void>(progress.Fail(kCannotReadMessage, ShownPath(mask)));
+    return ShapeOutcome::kFailed;
+  }
   if (info.fault == PictureFault::kTooLarge)
     progress.Note(kMaskTooLargeMessage, ShownPath(mask), PictureSizeText(info.width, info.height));
   else if (info.fault == PictureFault::kDamaged)
@@ -539,7 +547,13 @@ u32 CProjectorBuilder::AppendFileWithSizeAndType(const CPathName& file, std::FIL
     return true;
   };
   // The count word holds the length, and the result the two words with it.
-  bool whole = ReadFileInPieces(file, 0xFFFFFFFFu - 8, put);
+  // A file that changed while it was read is read again, the file cut back
+  // to where the record began.
+  bool whole = ReadFileInPieces(file, 0xFFFFFFFFu - 8, put, nullptr, [&] {
+    if (!regular || (written > 0 && ftruncate(descriptor, before.st_size) != 0)) return false;
+    written = 0;
+    return true;
+  });
   const u32 length = u32(written);
   u8 words[8];
   PutArchiveWord(words, length);

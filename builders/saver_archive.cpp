@@ -175,6 +175,8 @@ COutputFileProblem WriteFailureProblem(OSErr error, const CPathName& path, const
     case ioErr:
     case memFullErr:
       return Problem(kCannotReadMessage, ShownPath(path));
+    case fileChangedErr:
+      return Problem(kCannotCopyIntoMessage, ShownSource(path), OutputItemName(output));
     case wrPermErr:
       return Problem(kCannotWriteMessage, ShownPath(output));
     default:

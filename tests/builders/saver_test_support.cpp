@@ -214,6 +214,8 @@ bool AllOutputsTest::BuildFirstGeneration(FirstGeneration output) {
   project.SetInstallerReadmeSrc(list.GetInstallerReadMe());
   project.SetInstallerLicense(list.GetInstallerHasLicense());
   project.SetInstallerLicenseSrc(list.GetInstallerLicense());
+  project.SetInstallerCustomPic(list.GetInstallerHasCustomPic());
+  project.SetInstallerCustomPicSrc(list.GetInstallerCustomPic());
   CSaverProjectBuilder first(project);
   CSaverProjectBuilder::BuildRequest request;
   request.overwrite = true;

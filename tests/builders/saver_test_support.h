@@ -100,7 +100,7 @@ class AllOutputsTest : public SaverProjectTest {
   // one that is there; the status texts go to `log`.
   bool BuildCurrent(bool macSaver, bool winSaver, bool macInstaller, bool winInstaller);
   // One output of the first-generation builder, from the same project (its
-  // movie, extra files and the installer's texts).
+  // movie, extra files and the installer's texts and picture).
   enum class FirstGeneration { kSaver, kWindowsSaver, kInstaller };
   bool BuildFirstGeneration(FirstGeneration output);
 
