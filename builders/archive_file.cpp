@@ -136,7 +136,8 @@ bool CArchiveFileWriter::RestartBlob() {
   return true;
 }
 
-u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
+u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields, std::vector<u8>* head,
+                                      size_t headBytes) {
   if (!BeginBlob()) return 0;
   // The most the blob may hold: what its count word counts, and what the
   // record's size word counts beside the record's other fields.
@@ -144,17 +145,21 @@ u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
                        ? std::min(kMaxArchiveBlobLength, kMaxArchiveRecordFields - ArchiveBlobField(0) - otherFields)
                        : 0;
   u64 length = 0;
+  if (head) head->clear();
   OSErr readError = noErr;
   const bool read = ReadFileInPieces(
       path, room,
-      [this, &length](const u8* bytes, size_t count) {
+      [this, &length, head, headBytes](const u8* bytes, size_t count) {
+        if (head && head->size() < headBytes)
+          head->insert(head->end(), bytes, bytes + std::min(count, headBytes - head->size()));
         length += count;
         if (readProgress_) readProgress_(count);
         return WriteBytes(bytes, count);
       },
       &readError,
-      [this, &length] {
+      [this, &length, head] {
         length = 0;
+        if (head) head->clear();
         return RestartBlob();
       });
   // A failed write of the archive is the archive's failure, kept already.

@@ -141,8 +141,10 @@ class CArchiveFileWriter {
   // anything of it is read. The blob holds one version of the file: one
   // that changes while it is read is read again, the archive cut back to
   // where the blob began, and one that does not hold still fails the
-  // archive (fileChangedErr).
-  u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0);
+  // archive (fileChangedErr). With `head`, the first `headBytes` bytes of
+  // the blob (all of them when it holds fewer) go there.
+  u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0, std::vector<u8>* head = nullptr,
+                    size_t headBytes = 0);
   // A blob of more than kMaxArchiveBlobLength bytes is refused (fsDataTooBigErr).
   u64 WriteBlob(const void* data, size_t length);
   // A blob written a piece at a time: its bytes, then EndBlob with their
@@ -176,6 +178,8 @@ class CArchiveFileWriter {
   // Folder records open a scope of their own for their entries.
   void EnterFolderScope();
   void LeaveFolderScope();
+  // Whether records go into the archive's own scope, outside every folder record.
+  [[nodiscard]] bool IsAtTopScope() const { return scopes_.size() == 1; }
 
  private:
   [[nodiscard]] bool WriteBytes(const void* data, size_t length);

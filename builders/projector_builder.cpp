@@ -298,8 +298,10 @@ bool CProjectorBuilder::FillProjectorResources(const CPathName& resources) {
   const CSwfItem* root = dataList->GetRootItem();
   if (!CopyItemFiles(root, resources)) return false;
 
+  // The movie checks of the copies beside the document, which are the build's own.
   const CPathName settings = ChildPath(resources, kSettingsName);
-  if (!dataList->WriteSettingsFile(settings)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
+  const CMovieStamps stamps = MovieStampsOfCopies(root, resources);
+  if (!dataList->WriteSettingsFile(settings, &stamps)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
   const CPathName masks = MakeSubFolder(resources, kMaskFolder);
   if (masks.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(ChildPath(resources, kMaskFolder)));
   if (!CopyMaskPictures(root, masks)) return false;
@@ -514,7 +516,9 @@ bool CProjectorBuilder::AddProjectorSettings(CDataArchiveWriter& archive) {
   CStagingFolder staging;
   CPathName settings(nullptr);
   if (!staging.Create() || !staging.GetItem(kSettingsName, settings)) return progress.Fail(kNoWorkFolderMessage);
-  if (!dataList->WriteSettingsFile(settings)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
+  // The movie checks of the movies as they were packed.
+  if (!dataList->WriteSettingsFile(settings, &archive.GetPackedStamps()))
+    return progress.Fail(kCannotWriteMessage, ShownPath(settings));
   auto record = std::make_unique<CDataArchiveSettingsItem>();
   record->SetPath(settings);
   archive.Add(record.release(), true);

@@ -1,9 +1,10 @@
 // Files that change while a build packs them (a log being written, a
 // ReadMe saved by an editor, a movie saved by its authoring tool): every
 // output of both generations and the projectors hold each file as it was
-// at one moment, whole; a file that never holds still fails the build,
-// which names it and says that it changed, and every output stays the
-// earlier one.
+// at one moment, whole, and the movie check of the settings documents is
+// of the movie packed beside them; a file that never holds still fails the
+// build, which names it and says that it changed, and every output stays
+// the earlier one.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -104,17 +105,8 @@ class ChangingFiles : public savertest::AllOutputsTest {
 
   // The settings document of the Windows installer's saver.
   std::string WindowsInstallerSettings() {
-    CInstallerArchiveReader reader;
-    if (!reader.Open(CPathName(outputFolder + "Install_Aquarium.exe")) || !reader.Load()) {
-      ADD_FAILURE() << "the Windows installer does not unpack: " << reader.GetError();
-      return std::string();
-    }
-    std::string text = ArchiveSettings(workFolder + "Aquarium.scr");
-    reader.DeleteUnpackedFiles();
-    CPathName script(nullptr);
-    if (reader.GetScriptPath(script)) script.Delete();
-    CPathName(workFolder + "icd0.dat").Delete();
-    static_cast<void>(reader.Close());
+    std::string text;
+    ReadWindowsInstallerSaver([&text](const std::string& saver) { text = ArchiveSettings(saver); });
     return text;
   }
 
@@ -327,6 +319,61 @@ TEST_F(ChangingFiles, TheInstallersTextsAndThePicturesAreOneVersionOrFailTheBuil
     EXPECT_NE(said.find("\"" + picture + "\""), std::string::npos) << said;
     EXPECT_NE(said.find("it changed while it was being packed"), std::string::npos) << said;
     EXPECT_TRUE(gbtest::TreeContents(outputFolder) == earlier);
+  }
+}
+
+// A host path with its folder resolved.
+std::string Canonical(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  char* folder = slash == std::string::npos ? nullptr : realpath(path.substr(0, slash).c_str(), nullptr);
+  if (!folder) return path;
+  std::string canonical = std::string(folder) + path.substr(slash);
+  std::free(folder);
+  return canonical;
+}
+
+// The d-words of a settings document's movie check (d1, d2, d4, d5).
+std::vector<u32> CheckWords(const std::string& document) {
+  std::vector<u32> words;
+  for (const char* name : {" d1=\"", " d2=\"", " d4=\"", " d5=\""}) {
+    const size_t at = document.find(name);
+    words.push_back(at == std::string::npos ? 0 : u32(std::strtoul(document.c_str() + at + 5, nullptr, 10)));
+  }
+  return words;
+}
+
+// The movie saved by its authoring tool (a new file renamed over it) while
+// the build packs it: the settings document's movie check is the check of
+// the movie packed beside it, never of the one saved meanwhile.
+TEST_F(ChangingFiles, TheMovieCheckIsOfTheMoviePackedBesideTheDocument) {
+  for (const Output& output : AllOutputs()) {
+    if (!output.settings) continue;
+    SetUp();
+    SCOPED_TRACE(output.what);
+    // Saved while its second MiB is read: packing it, not checking it first.
+    modeltest::WriteMovie(moviePath, {.padding = 1200000});
+    const std::string saved = modeltest::WriteMovie(projectFolder + "saved.swf", {.xMax = 12000, .padding = 1650001});
+    const std::string original = Canonical(moviePath);
+    int saves = 0;
+    plat::SetFileReadHookForTesting([&](const std::string& hostPath, plat::FileReadStep step, uint64_t offset) {
+      if (step == plat::FileReadStep::reading && offset >= (1u << 20) && saves == 0 && Canonical(hostPath) == original) {
+        ++saves;
+        ASSERT_EQ(rename(saved.c_str(), moviePath.c_str()), 0);
+      }
+    });
+    const bool built = output.build(*this);
+    plat::SetFileReadHookForTesting(nullptr);
+    EXPECT_TRUE(built) << LastLog();
+    EXPECT_EQ(saves, 1);
+    const Packed packed = output.packed(*this);
+    const auto movie = packed.find(output.movieName);
+    EXPECT_TRUE(movie != packed.end());
+    if (!built || movie == packed.end()) continue;
+    u32 crc = 0;
+    ASSERT_TRUE(ComputeCrc32(movie->second.data(), std::min<size_t>(movie->second.size(), kSwfStampBytes), crc));
+    const std::vector<u32> words = CheckWords(output.settings(*this));
+    EXPECT_EQ(words[2], words[0] & crc);
+    EXPECT_EQ(words[3], words[1] & u32(movie->second.size()));
   }
 }
 
