@@ -1,6 +1,7 @@
 #include "builders/archive_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -112,31 +113,63 @@ bool CArchiveFileWriter::WriteBytes(const void* data, size_t length) {
   return true;
 }
 
-OSErr SourceReadError(const CPathName& path, bool tooLarge) {
-  return tooLarge ? OSErr(fsDataTooBigErr) : path.Exists() ? OSErr(ioErr) : OSErr(fnfErr);
+OSErr SourceReadError(const CPathName& path, OSErr readError) {
+  if (readError == fsDataTooBigErr || readError == fileChangedErr) return readError;
+  return path.Exists() ? OSErr(ioErr) : OSErr(fnfErr);
 }
 
-u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields) {
-  if (HasFailed()) return 0;
+bool CArchiveFileWriter::BeginBlob() {
+  if (HasFailed()) return false;
+  // What the stream holds goes out, so that the blob's start is the file's end.
+  const off_t end = file_ && std::fflush(file_) == 0 ? ftello(file_) : -1;
+  if (end < 0) {
+    Fail(ioErr, path_);
+    return false;
+  }
+  blobStart_ = u64(end);
+  return true;
+}
+
+bool CArchiveFileWriter::RestartBlob() {
+  if (HasFailed()) return false;
+  // Appends go to the end, wherever that is after the cut.
+  if (std::fflush(file_) != 0 || ftruncate(fileno(file_), off_t(blobStart_)) != 0) {
+    Fail(ioErr, path_);
+    return false;
+  }
+  return true;
+}
+
+u64 CArchiveFileWriter::WriteFileBlob(const CPathName& path, u64 otherFields, std::vector<u8>* head,
+                                      size_t headBytes) {
+  if (!BeginBlob()) return 0;
   // The most the blob may hold: what its count word counts, and what the
   // record's size word counts beside the record's other fields.
   const u64 room = ArchiveRecordFits(ArchiveBlobField(0) + otherFields)
                        ? std::min(kMaxArchiveBlobLength, kMaxArchiveRecordFields - ArchiveBlobField(0) - otherFields)
                        : 0;
   u64 length = 0;
-  bool tooLarge = false;
+  if (head) head->clear();
+  OSErr readError = noErr;
   const bool read = ReadFileInPieces(
       path, room,
-      [this, &length](const u8* bytes, size_t count) {
+      [this, &length, head, headBytes](const u8* bytes, size_t count) {
+        if (head && head->size() < headBytes)
+          head->insert(head->end(), bytes, bytes + std::min(count, headBytes - head->size()));
         length += count;
         if (readProgress_) readProgress_(count);
         return WriteBytes(bytes, count);
       },
-      &tooLarge);
+      &readError,
+      [this, &length, head] {
+        length = 0;
+        if (head) head->clear();
+        return RestartBlob();
+      });
   // A failed write of the archive is the archive's failure, kept already.
   if (HasFailed()) return 0;
   if (!read) {
-    Fail(SourceReadError(path, tooLarge), path);
+    Fail(SourceReadError(path, readError), path);
     return 0;
   }
   return WriteWord(u32(length)) ? ArchiveBlobField(length) : 0;

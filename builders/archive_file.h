@@ -94,7 +94,8 @@ std::string FoldNameCase(const std::string& name);
 // The first failure of a writer: a result code and the paths it concerns.
 // dupFNErr: two sources land on one name (`path` the new one, `otherPath`
 // the one added first); bdNamErr: a name that no record may carry;
-// fnfErr or ioErr: a source that cannot be read (`path`); memFullErr: data
+// fnfErr or ioErr: a source that cannot be read (`path`); fileChangedErr:
+// a source that changed each time it was read (`path`); memFullErr: data
 // that cannot be compressed; fsDataTooBigErr: a source (`path`, empty for
 // data given in memory) whose record the fields cannot count, or that the
 // readers would refuse to unpack; any other code: writing the archive
@@ -105,9 +106,10 @@ struct CArchiveWriteFailure {
   CPathName otherPath{nullptr};
 };
 
-// The code of a source that could not be read: fsDataTooBigErr when it
-// was `tooLarge`, else ioErr when it is there and fnfErr when it is not.
-[[nodiscard]] OSErr SourceReadError(const CPathName& path, bool tooLarge = false);
+// The code of a source that could not be read: `readError` (the read's own,
+// file_bytes.h) when that tells more than that it failed, else ioErr when
+// it is there and fnfErr when it is not.
+[[nodiscard]] OSErr SourceReadError(const CPathName& path, OSErr readError = ioErr);
 
 class CArchiveFileWriter {
  public:
@@ -136,13 +138,22 @@ class CArchiveFileWriter {
   // The whole regular file, read in pieces, as a blob of a record whose
   // other fields take `otherFields`: a file that the blob's count word or
   // the record's size word cannot count is refused (fsDataTooBigErr) before
-  // anything of it is read.
-  u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0);
+  // anything of it is read. The blob holds one version of the file: one
+  // that changes while it is read is read again, the archive cut back to
+  // where the blob began, and one that does not hold still fails the
+  // archive (fileChangedErr). With `head`, the first `headBytes` bytes of
+  // the blob (all of them when it holds fewer) go there.
+  u64 WriteFileBlob(const CPathName& path, u64 otherFields = 0, std::vector<u8>* head = nullptr,
+                    size_t headBytes = 0);
   // A blob of more than kMaxArchiveBlobLength bytes is refused (fsDataTooBigErr).
   u64 WriteBlob(const void* data, size_t length);
   // A blob written a piece at a time: its bytes, then EndBlob with their
   // count, which refuses a count the word cannot hold (fsDataTooBigErr).
+  // BeginBlob marks where it begins, and RestartBlob cuts the archive back
+  // there, for a blob whose source is read again.
   [[nodiscard]] bool WriteBlobPiece(const void* data, size_t length) { return WriteBytes(data, length); }
+  [[nodiscard]] bool BeginBlob();
+  [[nodiscard]] bool RestartBlob();
   u64 EndBlob(u64 length);
   // Hears of the bytes of every file WriteFileBlob reads, as they are read.
   void SetReadProgress(std::function<void(u64 bytes)> progress) { readProgress_ = std::move(progress); }
@@ -167,12 +178,15 @@ class CArchiveFileWriter {
   // Folder records open a scope of their own for their entries.
   void EnterFolderScope();
   void LeaveFolderScope();
+  // Whether records go into the archive's own scope, outside every folder record.
+  [[nodiscard]] bool IsAtTopScope() const { return scopes_.size() == 1; }
 
  private:
   [[nodiscard]] bool WriteBytes(const void* data, size_t length);
 
   FILE* file_ = nullptr;
   CPathName path_{nullptr};
+  u64 blobStart_ = 0;
   std::function<void(u64)> readProgress_;
   CArchiveWriteFailure failure_;
   std::vector<std::map<std::string, CPathName>> scopes_{1};

@@ -109,6 +109,8 @@ enum : int {
   kLockedReason = 3181,
   kNotFoundReason = 3182,
   kFileTooLargeReason = 3183,
+  // A file the build reads that changed each time it was read.
+  kFileChangedReason = 3184,
   // No free inodes; a name too long for the volume, or one it does not
   // accept; a file past the process's file-size limit (the limit in
   // bytes); the place of an item's sidecar taken by another file (its

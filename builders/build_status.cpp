@@ -11,6 +11,7 @@
 
 #include "builders/build_messages.h"
 #include "foundation/path_name.h"
+#include "platform/file_ops.h"
 #include "platform/finder_info.h"
 #include "platform/forks.h"
 #include "platform/host_paths.h"
@@ -78,6 +79,7 @@ enum class Reason {
   kIsFolder,
   kSpecialFile,
   kPermission,
+  kFileChanged,
 };
 
 // The reason an error of the host layer gives for the item `hostPath`.
@@ -102,6 +104,7 @@ Reason ReasonOfError(OSErr error, const std::string& hostPath, bool source) {
     case fLckdErr: return Reason::kLocked;  // the item's own lock
     case fnfErr: return Reason::kNotFound;
     case notAFileErr: return Reason::kIsFolder;
+    case fileChangedErr: return Reason::kFileChanged;
     default: return Reason::kNone;
   }
 }
@@ -202,6 +205,7 @@ std::string ReasonText(Reason reason, const std::string& hostPath, bool source) 
     case Reason::kNotFound: return CStringBuffer(kNotFoundReason).GetText();
     case Reason::kIsFolder: return CStringBuffer(kIsFolderReason).GetText();
     case Reason::kSpecialFile: return CStringBuffer(kSpecialFileReason).GetText();
+    case Reason::kFileChanged: return CStringBuffer(kFileChangedReason).GetText();
     case Reason::kPermission: {
       // A sticky folder keeps what belongs to others even from those who
       // may write into it.
@@ -256,6 +260,13 @@ OSErr LastVolumeError() {
 // LastVolumeError.
 OSErr WriteFailure() { return notedFailure != noErr ? notedFailure : LastVolumeError(); }
 
+// The error of the step that failed reading a source, when it tells more
+// than what the source shows now: one that changed each time it was read.
+OSErr ReadFailure() {
+  if (notedFailure == fileChangedErr || OSErr(GetLastPathError()) == fileChangedErr) return fileChangedErr;
+  return noErr;
+}
+
 // The reason for the message's item `a` (a path as the user knows it), "".
 std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) {
   bool source = false;
@@ -264,6 +275,9 @@ std::string ReasonFor(int messageNumber, const std::string& a, int* withReason) 
   const std::string host = plat::ToHostPath(a);
   const OSErr failure = WriteFailure();
   if (!source) return FailureReason(failure, host, false);
+  // A source that changed each time it was read reads well now: that it
+  // changed is the reason.
+  if (ReadFailure() != noErr) return FailureReason(ReadFailure(), host, true);
   // A source that is missing, special or unreadable says so. One that reads
   // well, or a folder (which copies as well as a file does), was not copied
   // for what the copy met where it goes: the disk full, say.

@@ -53,8 +53,9 @@ class CStepProgress {
 // error the failure gave, or, when that is noErr or says nothing more than
 // that it failed, from what the item `hostPath` and its folder show. With
 // `source`, the item is a file the build reads (one the user gives): a
-// missing file, a folder or a special file where a file is to be read, or
-// one that cannot be opened. Otherwise it is one the build writes: a full
+// missing file, a folder or a special file where a file is to be read, one
+// that cannot be opened, or one that changed each time it was read
+// (fileChangedErr, which only the error tells). Otherwise it is one the build writes: a full
 // disk, a read-only volume, a locked item, a folder that may not be written
 // into, or a sticky folder where the item belongs to another user.
 std::string FailureReason(OSErr error, const std::string& hostPath, bool source);

@@ -60,9 +60,12 @@ CDataArchiveNamedFileItem::CDataArchiveNamedFileItem() : CDataArchiveItem(kNamed
 u64 CDataArchiveNamedFileItem::Write(CDataArchiveWriter& writer) {
   name = SourceName(path);
   if (!writer.ClaimName(name, path)) return 0;
-  const u64 blob = writer.WriteFileBlob(path, ArchiveStringField(name.size()));
+  std::vector<u8> head;
+  const u64 blob = writer.WriteFileBlob(path, ArchiveStringField(name.size()), &head, kSwfStampBytes);
   const u64 text = blob ? writer.WriteString(name.c_str()) : 0;
-  return text ? Finish(writer, blob + text, path) : 0;
+  const u64 written = text ? Finish(writer, blob + text, path) : 0;
+  if (written && writer.IsAtTopScope()) writer.NotePacked(name, MovieStampOf(head.data(), head.size(), blob - ArchiveBlobField(0)));
+  return written;
 }
 
 u32 CDataArchiveNamedFileItem::Read(CDataArchiveReader& reader) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "builders/archive_file.h"
+#include "builders/settings_document.h"
 #include "foundation/path_name.h"
 
 class CDataArchiveWriter;
@@ -142,7 +143,17 @@ constexpr u64 RecordLength(u64 fields) { return fields + kArchiveRecordEnd; }
 constexpr u64 FolderRecordLength(u64 fields) { return kArchiveRecordEnd + fields + kArchiveRecordEnd; }
 
 // Add(item, deleteItem) writes an item's record (archive_file.h).
-class CDataArchiveWriter : public CArchiveItemWriter<CDataArchiveWriter, CDataArchiveItem> {};
+class CDataArchiveWriter : public CArchiveItemWriter<CDataArchiveWriter, CDataArchiveItem> {
+ public:
+  // The movie check of each file that a named-file record outside every
+  // folder record packed, by the record's name, made from the bytes packed:
+  // the check the settings document gives of the movie beside it.
+  const CMovieStamps& GetPackedStamps() const { return packedStamps_; }
+  void NotePacked(const std::string& name, const CMovieStamp& stamp) { packedStamps_[name] = stamp; }
+
+ private:
+  CMovieStamps packedStamps_;
+};
 
 class CDataArchiveReader : public CArchiveFileReader {
  public:

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "builders/settings_document.h"
 #include "builders/swf_item.h"
 #include "builders/unheld_texts.h"
 #include "foundation/path_name.h"
@@ -121,8 +122,9 @@ class CDataList {
 
   // The players' settings document (settings_document.cpp): false when the
   // file cannot be created or written whole, or a movie is longer than its
-  // check holds (kMaxSettingsMovieLength).
-  [[nodiscard]] bool WriteSettingsFile(const CPathName& path);
+  // check holds (kMaxSettingsMovieLength). Each movie's check is its entry
+  // of `stamps` (the movie as the output holds it), else made from its file.
+  [[nodiscard]] bool WriteSettingsFile(const CPathName& path, const CMovieStamps* stamps = nullptr);
   // The most bytes WriteSettingsFile writes for the list as it is.
   u64 SettingsFileLengthBound() const;
   // Reads a settings document into the root item; the outcome is kept as

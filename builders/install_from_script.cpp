@@ -99,14 +99,19 @@ int heldResources = -1;
 
 // A data file among the bundle's resources, read in pieces and inflated
 // as it is read when asked, handed to `put` a piece at a time: no fork
-// longer than kMaxInstalledForkLength is made, stored raw or inflated.
+// longer than kMaxInstalledForkLength is made, stored raw or inflated. The
+// fork is the data file whole as it was at one moment: a data file that
+// changes while it is read fails the copy (its fork is then left out, and
+// the install fails), never a fork cut short or made of two versions.
 [[nodiscard]] bool CopyDataFile(const std::string& name, bool inflate,
                                 const std::function<bool(const u8*, size_t)>& put) {
   CPathName path(nullptr);
   if (!IsInstallableName(name) || !GetInstallResource(name, path)) return false;
   if (!inflate) return ReadFileInPieces(path, kMaxInstalledForkLength, put);
   return UncompressPieces(
-      [&path](const std::function<bool(const u8*, size_t)>& take) { return ReadFileInPieces(path, 0xFFFFFFFFu, take); },
+      [&path](const std::function<bool(const u8*, size_t)>& take, const std::function<bool()>& restart) {
+        return ReadFileInPieces(path, 0xFFFFFFFFu, take, nullptr, restart);
+      },
       kMaxInstalledForkLength, put);
 }
 

@@ -64,29 +64,43 @@ void ParseNumber(const CXmlNode& element, const char* attribute, Number& value) 
 
 std::string HostPathOf(const CPathName& path) { return plat::ToHostPath(path.GetAbsolutePath(0)); }
 
-// Reads the resource fork of a file in pieces, each handed to `take`; false
-// when it cannot be read whole, `take` stops, or it is longer than the
-// install makes a fork (`*tooLarge` then set, when given, and nothing read).
+// Reads the resource fork of a file in pieces, each handed to `take`, as
+// it was at one moment: a fork that changes while it is read is read again,
+// from a fork opened anew, once `restart` has thrown away what `take` was
+// handed. False when it cannot be read whole, `take` stops, it does not
+// hold still, or it is longer than the install makes a fork (nothing is
+// read then); `*error` says why, as ReadFileInPieces says it.
 [[nodiscard]] bool ReadResourceForkInPieces(const CPathName& path, const std::function<bool(const u8*, size_t)>& take,
-                                            bool* tooLarge) {
-  SInt16 fork = 0;
-  if (plat::OpenFork(HostPathOf(path), plat::ForkKind::resource, fsRdPerm, &fork) != noErr) return false;
-  SInt64 size = 0;
-  bool ok = plat::GetForkSize(fork, &size) == noErr && size >= 0;
-  if (ok && u64(size) > kMaxInstalledForkLength) {
-    ok = false;
-    if (tooLarge) *tooLarge = true;
-  }
+                                            const std::function<bool()>& restart, OSErr* error) {
+  *error = fileChangedErr;
   std::vector<u8> piece(size_t(64) * 1024);
-  for (u64 left = ok ? u64(size) : 0; ok && left > 0;) {
-    const u64 want = std::min<u64>(left, piece.size());
-    UInt64 actual = 0;
-    ok = plat::ReadFork(fork, want, piece.data(), &actual) == noErr && actual == want && take(piece.data(), size_t(want));
-    left -= want;
+  for (int attempt = 0; attempt < plat::kMaxFileReadAttempts && *error == fileChangedErr; ++attempt) {
+    if (attempt > 0 && !(restart && restart())) return false;
+    SInt16 fork = 0;
+    if (plat::OpenFork(HostPathOf(path), plat::ForkKind::resource, fsRdPerm, &fork) != noErr) {
+      *error = SourceReadError(path);
+      return false;
+    }
+    plat::FileState before;
+    SInt64 size = 0;
+    *error = plat::GetForkState(fork, &before) == noErr && plat::GetForkSize(fork, &size) == noErr && size >= 0
+                 ? OSErr(noErr)
+                 : OSErr(ioErr);
+    if (*error == noErr && u64(size) > kMaxInstalledForkLength) *error = fsDataTooBigErr;
+    for (u64 left = *error == noErr ? u64(size) : 0; *error == noErr && left > 0;) {
+      const u64 want = std::min<u64>(left, piece.size());
+      UInt64 actual = 0;
+      const OSErr read = plat::ReadFork(fork, want, piece.data(), &actual);
+      // A fork that ends early changed while it was read.
+      if (read == eofErr) *error = fileChangedErr;
+      else if (read != noErr || !take(piece.data(), size_t(want))) *error = ioErr;
+      left -= want;
+    }
+    if (*error == noErr && !plat::ForkHeldStill(fork, before, u64(size))) *error = fileChangedErr;
+    // Closing a fork that was only read loses nothing.
+    static_cast<void>(plat::CloseFork(fork));
   }
-  // Closing a fork that was only read loses nothing.
-  static_cast<void>(plat::CloseFork(fork));
-  return ok;
+  return *error == noErr;
 }
 
 bool Report(const CPathName& source, CPathName* failedPath) {
@@ -265,9 +279,9 @@ CInstallItem* AddInstallFolder(CInstallerBuilder& builder, const CPathName& path
 // ---------------------------------------------------------------------------
 // Data files and archive records
 
-bool CInstallItem::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
+bool CInstallItem::WriteDataFiles(const CPathName& folder, CPathName* failedPath, OSErr* readError) {
   for (const auto& child : children)
-    if (!child->WriteDataFiles(folder, failedPath, tooLarge)) return false;
+    if (!child->WriteDataFiles(folder, failedPath, readError)) return false;
   return true;
 }
 
@@ -291,21 +305,13 @@ namespace {
 // `source`, its data fork or with `resource` its resource fork, read in
 // pieces: compressed when `*compressed` is set, and as it is when zlib
 // fails (`*compressed` then cleared; a resource fork is always compressed,
-// and fails then). A fork that the install would not make is refused before
-// it is read (`*tooLarge` then set). The failed path goes to `failed`.
+// and fails then). The data file holds one version of the fork: written
+// again from its start when the fork changed while it was read. A fork
+// that the install would not make is refused before it is read. The failed
+// path goes to `failed`, and why the source could not be read to
+// `*readError` (as ReadFileInPieces says it).
 [[nodiscard]] bool WriteDataForkFile(const CPathName& source, bool resource, const CPathName& target,
-                                     bool* compressed, bool* tooLarge, CPathName* failed) {
-  *failed = source;
-  u64 length = resource ? plat::ResourceForkSize(HostPathOf(source)) : 0;
-  if (!resource && !GetFileLength(source, length)) return false;
-  if (length > kMaxInstalledForkLength) {
-    if (tooLarge) *tooLarge = true;
-    return false;
-  }
-  const CPieceReader readFork = [&source, resource, tooLarge](const std::function<bool(const u8*, size_t)>& take) {
-    return resource ? ReadResourceForkInPieces(source, take, tooLarge)
-                    : ReadFileInPieces(source, kMaxInstalledForkLength, take, tooLarge);
-  };
+                                     bool* compressed, OSErr* readError, CPathName* failed) {
   *failed = target;
   if (!CreateFileWithTypeCreator(target, nullptr, true)) return false;
   FILE* file = target.OpenStdioFile("wb");
@@ -315,17 +321,32 @@ namespace {
     written = std::fwrite(bytes, 1, count, file) == count;
     return written;
   };
+  // The data file starts afresh, for the fork read again or stored raw.
+  const auto restart = [file, &written] {
+    std::rewind(file);
+    written = ftruncate(fileno(file), 0) == 0;
+    return written;
+  };
+  OSErr error = noErr;
+  const CPieceReader readFork = [&source, resource, &error](const std::function<bool(const u8*, size_t)>& take,
+                                                             const std::function<bool()>& again) {
+    return resource ? ReadResourceForkInPieces(source, take, again, &error)
+                    : ReadFileInPieces(source, kMaxInstalledForkLength, take, &error, again);
+  };
   bool zlibFailed = false;
-  bool read = *compressed && CompressPieces(readFork, kMaxInstalledForkLength, false, put, tooLarge, &zlibFailed);
+  bool tooLarge = false;
+  bool read = *compressed &&
+              CompressPieces(readFork, kMaxInstalledForkLength, false, put, restart, &tooLarge, &zlibFailed);
   if (!read && written && zlibFailed && !resource) {
     // What zlib could not pack is stored as it is, from the start.
     *compressed = false;
-    std::rewind(file);
-    written = ftruncate(fileno(file), 0) == 0;
-    read = written && readFork(put);
+    read = restart() && readFork(put, restart);
   }
   const bool closed = std::fclose(file) == 0;
-  if (!read && written) *failed = source;
+  if (!read && written) {
+    *failed = source;
+    *readError = tooLarge ? OSErr(fsDataTooBigErr) : error;
+  }
   // No part of a data file stays behind.
   if (!(read && written && closed)) static_cast<void>(target.Delete());
   return read && written && closed;
@@ -333,7 +354,9 @@ namespace {
 
 }  // namespace
 
-bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath, bool* tooLarge) {
+bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath, OSErr* readError) {
+  OSErr unused = noErr;
+  OSErr& error = readError ? *readError : unused;
   compressed = true;
   if (!readable) return Report(sourcePath, failedPath);
   if (hasDataFork) {
@@ -342,7 +365,7 @@ bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath
     if (!target.SetInFolder(dataForkFileName.c_str(), folder)) return Report(sourcePath, failedPath);
     bool packed = true;
     CPathName failed(nullptr);
-    if (!WriteDataForkFile(sourcePath, false, target, &packed, tooLarge, &failed)) return Report(failed, failedPath);
+    if (!WriteDataForkFile(sourcePath, false, target, &packed, &error, &failed)) return Report(failed, failedPath);
     compressed = packed;
   }
   if (hasResourceFork) {
@@ -351,7 +374,7 @@ bool CInstallFile::WriteDataFiles(const CPathName& folder, CPathName* failedPath
     if (!target.SetInFolder(resourceForkFileName.c_str(), folder)) return Report(sourcePath, failedPath);
     bool packed = true;
     CPathName failed(nullptr);
-    if (!WriteDataForkFile(sourcePath, true, target, &packed, tooLarge, &failed)) return Report(failed, failedPath);
+    if (!WriteDataForkFile(sourcePath, true, target, &packed, &error, &failed)) return Report(failed, failedPath);
   }
   return true;
 }

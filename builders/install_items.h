@@ -47,13 +47,15 @@ class CInstallItem {
   // the first thing that cannot be installed; a folder or file that was
   // being replaced is then put back as it was.
   [[nodiscard]] virtual bool Install(const CPathName& target);
-  // Writes the data files of every file below into the folder. False when a
-  // fork cannot be read, is longer than the install makes a fork
-  // (kMaxInstalledForkLength; `*tooLarge` is then set, when given), or a
-  // data file cannot be written; the source's path goes to `failedPath`
-  // (when given).
+  // Writes the data files of every file below into the folder, each of one
+  // version of its fork (written again when the fork changed while it was
+  // read). False when a fork cannot be read, is longer than the install
+  // makes a fork (kMaxInstalledForkLength) or did not hold still (why goes
+  // to `*readError`, as ReadFileInPieces says it, when given), or a data
+  // file cannot be written; the source's path goes to `failedPath` (when
+  // given).
   [[nodiscard]] virtual bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr,
-                                            bool* tooLarge = nullptr);
+                                            OSErr* readError = nullptr);
   // Adds a compressed file record for every file below; false when the
   // archive failed (its failure names the file).
   [[nodiscard]] virtual bool AddToArchive(CInstallerArchiveWriter& writer);
@@ -142,7 +144,7 @@ class CInstallFile : public CInstallItem {
 
   [[nodiscard]] bool Install(const CPathName& target) override;
   [[nodiscard]] bool WriteDataFiles(const CPathName& folder, CPathName* failedPath = nullptr,
-                                    bool* tooLarge = nullptr) override;
+                                    OSErr* readError = nullptr) override;
   [[nodiscard]] bool AddToArchive(CInstallerArchiveWriter& writer) override;
   [[nodiscard]] bool ParseXml(const CXmlNode& element) override;
   void WriteXml(CXmlWriter& writer) const override;

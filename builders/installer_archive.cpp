@@ -124,7 +124,8 @@ bool UncompressPieces(const CPieceReader& read, u64 limit, const std::function<b
   u64 produced = 0;
   bool ended = false;
   bool refused = false;
-  const bool readAll = read([&](const u8* piece, size_t size) {
+  const bool readAll = read(
+      [&](const u8* piece, size_t size) {
     if (size == 0) return true;
     // Bytes past the end of the stream, or more than a buffer may hold.
     if (ended || size > 0xFFFFFFFFu - consumed) {
@@ -154,7 +155,9 @@ bool UncompressPieces(const CPieceReader& read, u64 limit, const std::function<b
     }
     if (stream.avail_in > 0) refused = true;
     return !refused;
-  });
+      },
+      // What `put` was handed cannot be taken back here.
+      [] { return false; });
   inflateEnd(&stream);
   return readAll && !refused && ended;
 }
@@ -180,16 +183,24 @@ CCompressionProgress::CCompressionProgress(std::function<void(u64 bytes)> read) 
 CCompressionProgress::~CCompressionProgress() { CompressionProgressSink() = nullptr; }
 
 bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
-                          const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
-  return CompressPieces(
-      [&path, limit, tooLarge](const std::function<bool(const u8*, size_t)>& take) {
-        return ReadFileInPieces(path, limit, take, tooLarge);
+                          const std::function<bool(const u8*, size_t)>& put, const std::function<bool()>& restart,
+                          OSErr* readError, bool* zlibFailed) {
+  OSErr error = noErr;
+  bool grown = false;
+  const bool compressed = CompressPieces(
+      [&path, limit, &error](const std::function<bool(const u8*, size_t)>& take,
+                             const std::function<bool()>& again) {
+        return ReadFileInPieces(path, limit, take, &error, again);
       },
-      limit, crLf, put, tooLarge, zlibFailed);
+      limit, crLf, put, restart, &grown, zlibFailed);
+  // Converted line ends may grow the file past the limit as it is read.
+  if (readError) *readError = grown ? OSErr(fsDataTooBigErr) : error;
+  return compressed;
 }
 
 bool CompressPieces(const CPieceReader& readPieces, u64 limit, bool crLf,
-                    const std::function<bool(const u8*, size_t)>& put, bool* tooLarge, bool* zlibFailed) {
+                    const std::function<bool(const u8*, size_t)>& put, const std::function<bool()>& restart,
+                    bool* tooLarge, bool* zlibFailed) {
   if (tooLarge) *tooLarge = false;
   if (zlibFailed) *zlibFailed = false;
   z_stream stream{};
@@ -253,6 +264,13 @@ bool CompressPieces(const CPieceReader& readPieces, u64 limit, bool crLf,
           return false;
         }
         return deflatePiece(piece, pieceLength, Z_NO_FLUSH);
+      },
+      // The bytes are handed again from their start: the stream starts afresh.
+      [&] {
+        if (!restart || !restart() || deflateReset(&stream) != Z_OK) return false;
+        length = 0;
+        afterCr = false;
+        return true;
       });
   bool finished = false;
   if (read && !failed && !stopped) {
@@ -298,19 +316,25 @@ u64 CInstallerFileItem::Write(CInstallerArchiveWriter& writer) {
     // refused as too large, before it is read (or, converted, once it has
     // grown past it). The file is deflated a piece at a time straight into
     // the archive: the blob's count word comes after its bytes.
-    bool tooLarge = false, zlibFailed = false;
+    bool zlibFailed = false;
+    OSErr readError = noErr;
     u64 packedLength = 0;
+    if (!writer.BeginBlob()) return 0;
     const bool packed = CompressFileInPieces(
         path, kMaxUncompressedBytes, ConvertsLineEnds(),
         [&writer, &packedLength](const u8* bytes, size_t count) {
           packedLength += count;
           return writer.WriteBlobPiece(bytes, count);
         },
-        &tooLarge, &zlibFailed);
+        [&writer, &packedLength] {
+          packedLength = 0;
+          return writer.RestartBlob();
+        },
+        &readError, &zlibFailed);
     // A failed write of the archive is the archive's failure, kept already.
     if (writer.HasFailed()) return 0;
     if (!packed) {
-      writer.Fail(zlibFailed ? OSErr(memFullErr) : SourceReadError(path, tooLarge), path);
+      writer.Fail(zlibFailed ? OSErr(memFullErr) : SourceReadError(path, readError), path);
       return 0;
     }
     if (!ArchiveRecordFits(ArchiveBlobField(packedLength) + otherFields)) {

@@ -55,20 +55,29 @@ void ConvertLineEndsToCrLf(std::vector<u8>& text);
 // ConvertLineEndsToCrLf makes of them), made from the file read in pieces
 // and handed to `put` a piece at a time, so that a file of any length is
 // compressed in a little memory of fixed size: zlib's deflate over the
-// pieces, finished at the end, writes the stream compress() writes. False
-// when the file cannot be read or holds (converted) more than `limit`
-// bytes (`*tooLarge` then set, when given), when zlib fails (`*zlibFailed`
+// pieces, finished at the end, writes the stream compress() writes. The
+// stream is of one version of the file: when the file changed while it was
+// read, `restart` throws away what `put` was handed, and the file is read
+// and compressed again (false, or none given: it fails). False when the
+// file cannot be read, changed each time it was read or holds (converted)
+// more than `limit` bytes (`*readError` then says which, as
+// ReadFileInPieces says it, when given), when zlib fails (`*zlibFailed`
 // set, when given), or when `put` stops.
 [[nodiscard]] bool CompressFileInPieces(const CPathName& path, u64 limit, bool crLf,
-                                        const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
+                                        const std::function<bool(const u8*, size_t)>& put,
+                                        const std::function<bool()>& restart, OSErr* readError = nullptr,
                                         bool* zlibFailed = nullptr);
 
 // The same of bytes that `read` hands, in order, to the function it is
-// given (which returns false to stop it); `read` returns whether it read
-// them all, and sets `*tooLarge` itself when it refuses them as too many.
-using CPieceReader = std::function<bool(const std::function<bool(const u8*, size_t)>& take)>;
+// given (which returns false to stop it), and, before it hands them again
+// from their start, to the function it is given to restart with; `read`
+// returns whether it read them all, and sets `*tooLarge` itself when it
+// refuses them as too many.
+using CPieceReader = std::function<bool(const std::function<bool(const u8*, size_t)>& take,
+                                        const std::function<bool()>& restart)>;
 [[nodiscard]] bool CompressPieces(const CPieceReader& read, u64 limit, bool crLf,
-                                  const std::function<bool(const u8*, size_t)>& put, bool* tooLarge = nullptr,
+                                  const std::function<bool(const u8*, size_t)>& put,
+                                  const std::function<bool()>& restart, bool* tooLarge = nullptr,
                                   bool* zlibFailed = nullptr);
 // Inflates one whole zlib stream from the bytes `read` hands, in order,
 // handing what it inflates to `put` a piece at a time, so that a stream of
@@ -76,8 +85,9 @@ using CPieceReader = std::function<bool(const std::function<bool(const u8*, size
 // UncompressBuffer accepts: false for bytes that are not one whole stream
 // (also when bytes follow its end, or there are none), that come to more
 // than 0xFFFFFFFF bytes, or that would inflate past `limit` bytes; false
-// too when `read` fails or `put` stops. What `put` was handed before a
-// failure is the start of what the stream held, to be thrown away.
+// too when `read` fails or restarts, or `put` stops. What `put` was
+// handed before a failure is the start of what the stream held, to be
+// thrown away.
 [[nodiscard]] bool UncompressPieces(const CPieceReader& read, u64 limit,
                                     const std::function<bool(const u8*, size_t)>& put);
 

@@ -52,12 +52,12 @@ bool CInstallerBuilder::WriteInstallFiles(const CPathName& folder) {
   CPathName into = folder;
   into.RemoveTrailingSeparator();
   for (const auto& item : items) {
-    bool tooLarge = false;
-    if (item->WriteDataFiles(folder, &failed, &tooLarge)) continue;
-    if (tooLarge) return Fail(fsDataTooBigErr, failed);
+    OSErr readError = noErr;
+    if (item->WriteDataFiles(folder, &failed, &readError)) continue;
+    if (readError == fsDataTooBigErr) return Fail(fsDataTooBigErr, failed);
     // What failed is a data file being written, or a source being read.
     const bool writing = CPathName(failed.GetParentFolder(false)).IsSameAs(into);
-    return Fail(writing ? OSErr(wrPermErr) : SourceReadError(failed), failed);
+    return Fail(writing ? OSErr(wrPermErr) : SourceReadError(failed, readError), failed);
   }
   CPathName script(nullptr);
   if (!script.SetInFolder("installer.dat", folder) || !WriteScript(script)) return Fail(wrPermErr, script);

@@ -53,6 +53,9 @@ class CRenderedPicture {
     return problem;
   }
   bool IsDamaged() const { return fault_ == PictureFault::kDamaged; }
+  // A picture that did not hold still is no picture to leave out: the
+  // installer is not built.
+  bool Changed() const { return fault_ == PictureFault::kChanged; }
 
  private:
   GWorldPtr world_ = nullptr;
@@ -251,6 +254,7 @@ bool CInstallerBuilder::AddTextRecord(CInstallerArchiveWriter& writer, bool isRe
 bool CInstallerBuilder::WriteSplash(const CPathName& folder) {
   CRenderedPicture picture;
   if (!picture.Render(settings.picturePath)) {
+    if (picture.Changed()) return Fail(fileChangedErr, settings.picturePath);
     if (!settings.picturePath.IsEmpty()) leftOut.push_back(picture.Problem(settings.picturePath, false));
     return false;
   }
@@ -265,7 +269,8 @@ bool CInstallerBuilder::AddPictureRecord(CInstallerArchiveWriter& writer) {
   CRenderedPicture picture;
   CBitmapImage bitmap;
   if (!picture.Render(settings.picturePath) || !bitmap.CopyFromGWorld(picture.GetWorld())) {
-    if (!settings.picturePath.IsEmpty()) leftOut.push_back(picture.Problem(settings.picturePath, false));
+    if (picture.Changed()) writer.Fail(fileChangedErr, settings.picturePath);
+    else if (!settings.picturePath.IsEmpty()) leftOut.push_back(picture.Problem(settings.picturePath, false));
     return false;
   }
   if (picture.IsDamaged()) leftOut.push_back(picture.Problem(settings.picturePath, true));

@@ -236,8 +236,10 @@ bool CSaverBuilder::FillSaverResources(const CPathName& resources, int architect
 
   const CPathName blankMovie = ChildPath(resources, kSaverBlankMovieName);
   if (!WriteSaverMovie(blankMovie)) return Report(kCannotWriteMessage, Shown(blankMovie));
+  // The movie checks of the copies beside the document, which are the build's own.
   const CPathName settings = ChildPath(resources, kSettingsName);
-  if (!dataList->WriteSettingsFile(settings)) return Report(kCannotWriteMessage, Shown(settings));
+  const CMovieStamps stamps = MovieStampsOfCopies(dataList->GetRootItem(), resources);
+  if (!dataList->WriteSettingsFile(settings, &stamps)) return Report(kCannotWriteMessage, Shown(settings));
   return true;
 }
 

@@ -228,15 +228,24 @@ bool CheckInstallerText(const CPathName& text, const std::string& output, COutpu
   if (length > limit / 2 && length <= limit) {
     u64 converted = 0;
     bool afterCr = false;
-    const bool counted = ReadFileInPieces(text, ~u64(0), [&](const u8* bytes, size_t count) {
-      for (size_t i = 0; i < count; ++i) {
-        const u8 byte = bytes[i];
-        // A CR LF stays two bytes; a lone CR or LF becomes two.
-        converted += byte == '\r' || (byte == '\n' && !afterCr) ? 2 : byte == '\n' ? 0 : 1;
-        afterCr = byte == '\r';
-      }
-      return true;
-    });
+    const bool counted = ReadFileInPieces(
+        text, ~u64(0),
+        [&](const u8* bytes, size_t count) {
+          for (size_t i = 0; i < count; ++i) {
+            const u8 byte = bytes[i];
+            // A CR LF stays two bytes; a lone CR or LF becomes two.
+            converted += byte == '\r' || (byte == '\n' && !afterCr) ? 2 : byte == '\n' ? 0 : 1;
+            afterCr = byte == '\r';
+          }
+          return true;
+        },
+        nullptr,
+        // A text that changed is counted again.
+        [&] {
+          converted = 0;
+          afterCr = false;
+          return true;
+        });
     if (counted) length = converted;
   }
   if (length <= limit) return true;

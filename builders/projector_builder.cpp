@@ -301,8 +301,10 @@ bool CProjectorBuilder::FillProjectorResources(const CPathName& resources) {
   const CSwfItem* root = dataList->GetRootItem();
   if (!CopyItemFiles(root, resources)) return false;
 
+  // The movie checks of the copies beside the document, which are the build's own.
   const CPathName settings = ChildPath(resources, kSettingsName);
-  if (!dataList->WriteSettingsFile(settings)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
+  const CMovieStamps stamps = MovieStampsOfCopies(root, resources);
+  if (!dataList->WriteSettingsFile(settings, &stamps)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
   const CPathName masks = MakeSubFolder(resources, kMaskFolder);
   if (masks.IsEmpty()) return progress.Fail(kCannotWriteMessage, ShownPath(ChildPath(resources, kMaskFolder)));
   if (!CopyMaskPictures(root, masks)) return false;
@@ -375,6 +377,8 @@ namespace {
     case ioErr:
     case memFullErr:
       return progress.Fail(kCannotReadMessage, ShownPath(failure.path));
+    case fileChangedErr:
+      return progress.Fail(kCannotCopyIntoMessage, ShownPath(failure.path), OutputItemName(output));
     default:
       return progress.Fail(kCannotWriteMessage, ShownPath(output));
   }
@@ -475,6 +479,12 @@ CProjectorBuilder::ShapeOutcome CProjectorBuilder::MakeWindowShape(const CPathNa
     if (info.fault == PictureFault::kDamaged) progress.Note(kMaskDamagedMessage, ShownPath(mask));
     return ShapeOutcome::kMade;
   }
+  // A picture that did not hold still is not left out: the build fails.
+  if (info.fault == PictureFault::kChanged) {
+    NoteFailureError(fileChangedErr);
+    static_cast<void>(progress.Fail(kCannotReadMessage, ShownPath(mask)));
+    return ShapeOutcome::kFailed;
+  }
   if (info.fault == PictureFault::kTooLarge)
     progress.Note(kMaskTooLargeMessage, ShownPath(mask), PictureSizeText(info.width, info.height));
   else if (info.fault == PictureFault::kDamaged)
@@ -509,7 +519,9 @@ bool CProjectorBuilder::AddProjectorSettings(CDataArchiveWriter& archive) {
   CStagingFolder staging;
   CPathName settings(nullptr);
   if (!staging.Create() || !staging.GetItem(kSettingsName, settings)) return progress.Fail(kNoWorkFolderMessage);
-  if (!dataList->WriteSettingsFile(settings)) return progress.Fail(kCannotWriteMessage, ShownPath(settings));
+  // The movie checks of the movies as they were packed.
+  if (!dataList->WriteSettingsFile(settings, &archive.GetPackedStamps()))
+    return progress.Fail(kCannotWriteMessage, ShownPath(settings));
   auto record = std::make_unique<CDataArchiveSettingsItem>();
   record->SetPath(settings);
   archive.Add(record.release(), true);
@@ -542,7 +554,13 @@ u32 CProjectorBuilder::AppendFileWithSizeAndType(const CPathName& file, std::FIL
     return true;
   };
   // The count word holds the length, and the result the two words with it.
-  bool whole = ReadFileInPieces(file, 0xFFFFFFFFu - 8, put);
+  // A file that changed while it was read is read again, the file cut back
+  // to where the record began.
+  bool whole = ReadFileInPieces(file, 0xFFFFFFFFu - 8, put, nullptr, [&] {
+    if (!regular || (written > 0 && ftruncate(descriptor, before.st_size) != 0)) return false;
+    written = 0;
+    return true;
+  });
   const u32 length = u32(written);
   u8 words[8];
   PutArchiveWord(words, length);

@@ -91,11 +91,13 @@ class CProjectorBuilder {
   // the stream stands, as the end of an archive record (archive_file.h): its
   // bytes, a word holding their count, a word holding `type`. Returns the
   // bytes appended; the stream then stands after the record, at the end.
-  // When the file cannot be read whole, or holds more bytes than the count
-  // word can count, nothing is appended and the result is 0; so it is when
-  // the stream does not take every byte (what it took of them is cut off
-  // again where it can be). When nothing is appended the stream stands
-  // where it stood.
+  // The record holds one version of the file: one that changes while it is
+  // read is read again (into a stream on a regular file, which is cut back
+  // first). When the file cannot be read whole, does not hold still, or
+  // holds more bytes than the count word can count, nothing is appended and
+  // the result is 0; so it is when the stream does not take every byte
+  // (what it took of them is cut off again where it can be). When nothing
+  // is appended the stream stands where it stood.
   [[nodiscard]] static u32 AppendFileWithSizeAndType(const CPathName& file, std::FILE* stream, u32 type);
 
   // Sets the item's modification date to now (`flush` has nothing to do

@@ -128,7 +128,9 @@ bool CSaverArchive::AddSettings(CDataArchiveWriter& writer) {
   CStagingFolder staging;
   CPathName settings(nullptr);
   if (!staging.Create() || !staging.GetItem(settingsName.c_str(), settings)) return Fail(kNoWorkFolderMessage);
-  if (!list.WriteSettingsFile(settings)) return Fail(kCannotWriteMessage, ShownPath(settings));
+  // The movie checks of the movies as they were packed.
+  if (!list.WriteSettingsFile(settings, &writer.GetPackedStamps()))
+    return Fail(kCannotWriteMessage, ShownPath(settings));
   auto* item = new CDataArchiveSettingsItem;
   item->SetPath(settings);
   writer.Add(item, true);
@@ -175,6 +177,8 @@ COutputFileProblem WriteFailureProblem(OSErr error, const CPathName& path, const
     case ioErr:
     case memFullErr:
       return Problem(kCannotReadMessage, ShownPath(path));
+    case fileChangedErr:
+      return Problem(kCannotCopyIntoMessage, ShownSource(path), OutputItemName(output));
     case wrPermErr:
     // The volume refused to hold more: the message gives the reason.
     case dskFulErr:

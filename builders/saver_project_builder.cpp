@@ -363,6 +363,8 @@ bool CSaverProjectBuilder::BuildInstaller(const CPathName& installerPath, const 
       case ioErr:
       case memFullErr:
         return progress.Fail(kCannotReadMessage, ShownPath(failed));
+      case fileChangedErr:
+        return progress.Fail(kCannotCopyIntoMessage, ShownSource(failed), OutputItemName(installerApp));
       default:
         return progress.Fail(failed.IsSameAs(installerApp) ? kCannotPlaceMessage : kCannotWriteMessage,
                              ShownPath(failed.IsEmpty() ? installerApp : failed));
@@ -488,6 +490,10 @@ bool CSaverProjectBuilder::WriteSplashPicture(const CPathName& resources) {
   CQuickTimeMedia media;
   if (picture.IsEmpty() || !IsRegularFile(picture) ||
       !media.OpenFileForBox(picture, int(CInstallerBuilder::kPictureWidth), int(CInstallerBuilder::kPictureHeight))) {
+    if (media.GetOpenFault() == PictureFault::kChanged) {
+      NoteFailureError(fileChangedErr);
+      return progress.Fail(kCannotReadMessage, ShownPath(picture));
+    }
     if (media.GetOpenFault() == PictureFault::kTooLarge)
       return progress.Fail(kPictureTooLargeToDrawMessage, ShownPath(picture),
                            PictureSizeText(media.GetPictureWidth(), media.GetPictureHeight()));
@@ -499,6 +505,10 @@ bool CSaverProjectBuilder::WriteSplashPicture(const CPathName& resources) {
   progress.Say("Adding custom picture");
   if (!installer) return progress.Fail(kNoProjectMessage);
   installer->GetSettings().picturePath = picture;
-  if (!installer->WriteSplash(resources)) return progress.Fail(kCannotWriteMessage, ShownPath(ChildPath(resources, "splash.png")));
+  if (!installer->WriteSplash(resources)) {
+    // The picture may change between the two reads as well.
+    if (installer->GetFailure() == fileChangedErr) return progress.Fail(kCannotReadMessage, ShownPath(picture));
+    return progress.Fail(kCannotWriteMessage, ShownPath(ChildPath(resources, "splash.png")));
+  }
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -15,6 +16,8 @@
 #include "foundation/file_bytes.h"
 #include "foundation/xml_reader.h"
 #include "foundation/xml_writer.h"
+#include "platform/file_ops.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -77,7 +80,7 @@ u32 NextSettingsRandomWord() {
 // ---------------------------------------------------------------------------
 // Writing
 
-bool CDataList::WriteSettingsFile(const CPathName& path) {
+bool CDataList::WriteSettingsFile(const CPathName& path, const CMovieStamps* stamps) {
   // Only a file is replaced, never a folder (not even an empty one).
   if (path.IsFolder()) return false;
   // The players would show a '?' for each character that a window's name
@@ -102,28 +105,47 @@ bool CDataList::WriteSettingsFile(const CPathName& path) {
   writer.WriteText("<windows ");
   WriteRuntimeAttributes(writer);
   writer.WriteText(">\n");
-  root_item->WriteWindowElement(writer);
+  root_item->WriteWindowElement(writer, stamps);
   writer.WriteText("</windows>\n");
   return writer.Close();
 }
 
+CMovieStamp MovieStampOf(const void* head, size_t headLength, u64 length) {
+  CMovieStamp stamp;
+  if (!ComputeCrc32(head, std::min<size_t>(headLength, kSwfStampBytes), stamp.crc)) stamp.crc = 0;
+  stamp.size = length > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(length);
+  return stamp;
+}
+
+CMovieStamps MovieStampsOfCopies(const CSwfItem* root, const CPathName& folder) {
+  CMovieStamps stamps;
+  std::vector<const CPathName*> movies;
+  if (root) root->GetMovies(movies);
+  for (const CPathName* movie : movies) {
+    const std::string name = movie->GetName(false);
+    CPathName copy(nullptr);
+    u32 crc = 0, size = 0;
+    if (!name.empty() && copy.SetInFolder(name.c_str(), folder) && CSwfItem::GetSwfFileStamp(copy, &crc, &size))
+      stamps[name] = {crc, size};
+  }
+  return stamps;
+}
+
 bool CSwfItem::GetSwfFileStamp(const CPathName& path, u32* crc, u32* size) {
-  if (!IsRegularFile(path)) return false;
-  std::FILE* file = path.OpenStdioFile("rb");
-  if (!file) return false;
-  u8 bytes[kSwfStampBytes];
-  const size_t count = std::fread(bytes, 1, sizeof bytes, file);
-  const bool measured = fseeko(file, 0, SEEK_END) == 0;
-  const off_t length = measured ? ftello(file) : -1;
-  std::fclose(file);
-  u32 checksum = 0;
-  if (length < 0 || !ComputeCrc32(bytes, count, checksum)) return false;
-  if (crc) *crc = checksum;
-  if (size) *size = u64(length) > 0xFFFFFFFFu ? 0xFFFFFFFFu : u32(length);
+  const std::string absolute = path.GetAbsolutePath(0);
+  std::vector<u8> head;
+  uint64_t length = 0;
+  // The first bytes and the size of one version of the file.
+  if (absolute.empty() ||
+      !plat::ReadRegularFileHead(plat::ToHostPath(absolute), kSwfStampBytes, &head, &length, nullptr))
+    return false;
+  const CMovieStamp stamp = MovieStampOf(head.data(), head.size(), length);
+  if (crc) *crc = stamp.crc;
+  if (size) *size = stamp.size;
   return true;
 }
 
-bool CSwfItem::WriteWindowElement(CXmlWriter& writer) {
+bool CSwfItem::WriteWindowElement(CXmlWriter& writer, const CMovieStamps* stamps) {
   writer.WriteText("<window");
   WriteTextAttribute(writer, "swf", swf.IsEmpty() ? std::string() : swf.GetName(false));
   WriteTextAttribute(writer, "window_name", window_name.GetText());
@@ -136,9 +158,16 @@ bool CSwfItem::WriteWindowElement(CXmlWriter& writer) {
   check_words[1] = NextSettingsRandomWord();
   const u32 filler1 = NextSettingsRandomWord();
   const u32 filler2 = NextSettingsRandomWord();
-  // A movie that cannot be read is checked over a stamp of 0 and 0.
+  // The check of the movie packed beside the document, when there is one;
+  // a movie that cannot be read is checked over a stamp of 0 and 0.
   u32 crc = 0, size = 0;
-  if (!swf.IsEmpty() && !GetSwfFileStamp(swf, &crc, &size)) crc = size = 0;
+  const auto packed = stamps && !swf.IsEmpty() ? stamps->find(swf.GetName(false)) : CMovieStamps::const_iterator();
+  if (stamps && !swf.IsEmpty() && packed != stamps->end()) {
+    crc = packed->second.crc;
+    size = packed->second.size;
+  } else if (!swf.IsEmpty() && !GetSwfFileStamp(swf, &crc, &size)) {
+    crc = size = 0;
+  }
   WriteUnsignedAttribute(writer, "d1", check_words[0]);
   WriteUnsignedAttribute(writer, "d2", check_words[1]);
   WriteSignedAttribute(writer, "d3", s32(filler1));
@@ -147,7 +176,7 @@ bool CSwfItem::WriteWindowElement(CXmlWriter& writer) {
   WriteSignedAttribute(writer, "d6", s32(filler2));
 
   writer.WriteText(" >\n<sub_data>\n");
-  for (CSwfItem* item : sub_items) item->WriteWindowElement(writer);
+  for (CSwfItem* item : sub_items) item->WriteWindowElement(writer, stamps);
   writer.WriteText("</sub_data>\n</window>\n");
   return true;
 }

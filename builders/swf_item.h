@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "builders/settings_document.h"
 #include "builders/unheld_texts.h"
 #include "foundation/path_list.h"
 #include "foundation/path_name.h"
@@ -139,15 +140,17 @@ class CSwfItem {
   [[nodiscard]] const CPathName* FindMovieNotOpening() const;
 
   // The players' settings document (settings_document.cpp).
-  // One `window` element with the movie check; draws fresh check words.
-  bool WriteWindowElement(CXmlWriter& writer);
+  // One `window` element with the movie check (of the movie's entry of
+  // `stamps`, else of its file); draws fresh check words.
+  bool WriteWindowElement(CXmlWriter& writer, const CMovieStamps* stamps = nullptr);
   // False when the element is rejected: a movie name that is not one plain
   // name, or a movie that fails the check.
   [[nodiscard]] bool ReadWindowElement(const CXmlNode& node);
   // The `window` children of a `sub_data` element as new sub-items.
   [[nodiscard]] bool ReadWindowSubData(const CXmlNode& node);
-  // The CRC-32 of the file's first (up to) 1024 bytes and its size; false,
-  // outputs untouched, when it is not a regular file that can be opened.
+  // The CRC-32 of the file's first (up to) 1024 bytes and its size, of one
+  // version of it; false, outputs untouched, when it is not a regular file
+  // that can be read (or it did not hold still).
   [[nodiscard]] static bool GetSwfFileStamp(const CPathName& path, u32* crc, u32* size);
 
   const CPathName& GetSwfFile() const { return swf; }

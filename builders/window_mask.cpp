@@ -198,7 +198,11 @@ MaskFromFile BuildWindowMaskFromFile(const CPathName& path, u8 keyRed, u8 keyGre
   block.clear();
   if (info) *info = MaskPictureInfo();
   std::vector<u8> bytes;
-  if (!ReadImageFile(path, &bytes)) return MaskFromFile::kNotRead;
+  bool changed = false;
+  if (!ReadImageFile(path, &bytes, &changed)) {
+    if (info && changed) info->fault = PictureFault::kChanged;
+    return MaskFromFile::kNotRead;
+  }
   CPictureMemory memory(bytes.size());
   bool made = false;
   bool tooMany = false;

@@ -49,7 +49,8 @@ enum class MaskFromFile {
 };
 // What became of reading the picture (PictureFault: kTooLarge when its
 // shape did not fit that memory, kDamaged for damaged data, whether the
-// shape was made or not) and the picture's size, given when asked for.
+// shape was made or not, kChanged for a file that did not hold still) and
+// the picture's size, given when asked for.
 struct MaskPictureInfo {
   PictureFault fault = PictureFault::kNotOpened;
   u32 width = 0;

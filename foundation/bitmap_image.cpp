@@ -32,8 +32,11 @@ void ArgbRowToBitmap(const u8* in, u8* out, size_t count, u32 bytesPerPixel) {
   }
 }
 
-bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes) {
-  return ReadWholeFile(path, *bytes, kMaxBitmapBytes);
+bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes, bool* changed) {
+  OSErr error = noErr;
+  const bool read = ReadWholeFile(path, *bytes, kMaxBitmapBytes, &error);
+  if (changed) *changed = error == fileChangedErr;
+  return read;
 }
 
 CPictureMemory::CPictureMemory(u64 fileBytes)

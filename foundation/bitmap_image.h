@@ -31,9 +31,10 @@ size_t BitmapBufferSize(u64 width, u64 height, u64 bytesPerPixel);
 void BitmapRowToArgb(const u8* in, u8* out, size_t count, u32 bytesPerPixel);
 void ArgbRowToBitmap(const u8* in, u8* out, size_t count, u32 bytesPerPixel);
 
-// Reads a whole picture file (at most kMaxBitmapBytes); false when it cannot
-// be opened or read, or is larger.
-[[nodiscard]] bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes);
+// Reads a whole picture file (at most kMaxBitmapBytes), one version of it
+// (ReadWholeFile); false when it cannot be opened or read, is larger, or
+// did not hold still (`*changed` then set, when given).
+[[nodiscard]] bool ReadImageFile(const CPathName& path, std::vector<u8>* bytes, bool* changed = nullptr);
 
 // What became of reading a picture, beside whether it opened.
 enum class PictureFault {
@@ -42,6 +43,7 @@ enum class PictureFault {
   kTooLarge,   // it needs more memory than reading it may hold
   kDamaged,    // its codec found damaged data: left out, or drawn as far
                // as the codec could (it may show wrong)
+  kChanged,    // its file changed each time it was read: not opened
 };
 
 // What reading one picture may hold at once, wherever a user's picture is

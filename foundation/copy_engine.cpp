@@ -290,6 +290,66 @@ OSErr CopyForkContents(s16 sourceFork, s16 destinationFork, CopyParameters& para
   return noErr;
 }
 
+namespace {
+
+// One fork of a file being copied: the source fork, opened to read, with
+// its length and state as that open fork tells them, and the destination
+// fork, opened to write once there are bytes to copy.
+struct ForkCopy {
+  explicit ForkCopy(plat::ForkKind forkKind) : kind(forkKind) {}
+  plat::ForkKind kind;
+  s16 source = 0;
+  u64 length = 0;
+  plat::FileState state;
+  s16 destination = 0;
+};
+
+void CloseSourceFork(ForkCopy& fork) {
+  // Closing a fork that was only read loses nothing: its bytes are in.
+  if (fork.source != 0) static_cast<void>(plat::CloseFork(fork.source));
+  fork.source = 0;
+}
+
+// Opens the source fork and measures it through the open fork.
+[[nodiscard]] OSErr OpenSourceFork(const std::string& path, ForkCopy& fork) {
+  OSErr result = plat::OpenFork(path, fork.kind, fsRdPerm, &fork.source);
+  s64 length = 0;
+  if (result == noErr) result = plat::GetForkState(fork.source, &fork.state);
+  if (result == noErr) result = plat::GetForkSize(fork.source, &length);
+  fork.length = u64(length);
+  if (result != noErr) CloseSourceFork(fork);
+  return result;
+}
+
+[[nodiscard]] OSErr OpenDestinationFork(const FSRef* destination, ForkCopy& fork) {
+  return fork.destination != 0 ? OSErr(noErr)
+                               : plat::OpenFork(destination->path, fork.kind, fsWrPerm, &fork.destination);
+}
+
+[[nodiscard]] OSErr CloseDestinationFork(ForkCopy& fork, OSErr result) {
+  if (fork.destination == 0) return result;
+  const OSErr closed = plat::CloseFork(fork.destination);
+  fork.destination = 0;
+  return result != noErr ? result : closed;
+}
+
+// Copies the open source fork, from its start, into the destination fork
+// from its start: fileChangedErr when the source turned out not to hold
+// still (shorter or longer than it measured, or written meanwhile). An
+// empty fork leaves a destination that was never opened as it is.
+[[nodiscard]] OSErr CopyOpenFork(ForkCopy& fork, const FSRef* destination, CopyParameters& parameters) {
+  OSErr result = fork.length > 0 ? OpenDestinationFork(destination, fork) : OSErr(noErr);
+  if (result == noErr && fork.destination != 0) {
+    result = plat::SetForkPosition(fork.destination, fsFromStart, 0);
+    if (result == noErr) result = CopyForkContents(fork.source, fork.destination, parameters, fork.length);
+    if (result == eofErr) result = fileChangedErr;
+  }
+  if (result == noErr && !plat::ForkHeldStill(fork.source, fork.state, fork.length)) result = fileChangedErr;
+  return result;
+}
+
+}  // namespace
+
 OSErr CopyAllForks(const FSRef* source, const FSRef* destination, CopyParameters& parameters) {
   plat::CatalogInfo info, target;
   if (OSErr result = CheckFsRef(source, &info); result != noErr) return result;
@@ -299,50 +359,35 @@ OSErr CopyAllForks(const FSRef* source, const FSRef* destination, CopyParameters
   if (sourceFolder && targetFolder) return noErr;
   if (!info.isRegularFile || !target.isRegularFile) return notAFileErr;
 
-  struct Fork {
-    plat::ForkKind kind;
-    u64 size;
-    s16 destination = 0;
-  };
-  Fork forks[] = {{plat::ForkKind::data, info.dataLogicalSize}, {plat::ForkKind::resource, info.resourceLogicalSize}};
-  auto openDestination = [&](Fork& fork) {
-    return plat::OpenFork(destination->path, fork.kind, fsWrPerm, &fork.destination);
-  };
-  auto copyInto = [&](Fork& fork) {
-    s16 from = 0;
-    OSErr result = plat::OpenFork(source->path, fork.kind, fsRdPerm, &from);
-    if (result != noErr) return result;
-    result = CopyForkContents(from, fork.destination, parameters, fork.size);
-    // Closing a fork that was only read loses nothing: its bytes are in.
-    static_cast<void>(plat::CloseFork(from));
-    return result;
-  };
-  auto closeDestination = [](Fork& fork, OSErr result) {
-    if (fork.destination == 0) return result;
-    OSErr closed = plat::CloseFork(fork.destination);
-    fork.destination = 0;
-    return result != noErr ? result : closed;
-  };
-
+  // Each fork is copied as it was at one moment: its length and bytes come
+  // from the fork opened to read it, and one that changes while it is
+  // copied is copied again from its start, from a fork opened anew; one
+  // that does not hold still fails the copy (fileChangedErr).
+  ForkCopy forks[] = {ForkCopy(plat::ForkKind::data), ForkCopy(plat::ForkKind::resource)};
   OSErr result = noErr;
-  if (!parameters.dropFolder) {
-    // One fork at a time; an empty fork stays as the new file has it.
-    for (Fork& fork : forks) {
-      if (fork.size == 0) continue;
-      result = openDestination(fork);
-      if (result == noErr) result = copyInto(fork);
-      result = closeDestination(fork, result);
-      if (result != noErr) break;
-    }
-    return result;
-  }
+  for (ForkCopy& fork : forks)
+    if (result == noErr) result = OpenSourceFork(source->path, fork);
   // A drop folder may not let a file be opened again once it is written
-  // and closed: every destination fork is opened before any data is read.
-  for (Fork& fork : forks)
-    if (result == noErr && fork.size > 0) result = openDestination(fork);
-  for (Fork& fork : forks)
-    if (result == noErr && fork.size > 0) result = copyInto(fork);
-  for (Fork& fork : forks) result = closeDestination(fork, result);
+  // and closed: every destination fork with bytes to take is opened before
+  // any data is read.
+  if (parameters.dropFolder)
+    for (ForkCopy& fork : forks)
+      if (result == noErr && fork.length > 0) result = OpenDestinationFork(destination, fork);
+  for (ForkCopy& fork : forks) {
+    if (result != noErr) break;
+    for (int attempt = 1;; ++attempt) {
+      result = CopyOpenFork(fork, destination, parameters);
+      CloseSourceFork(fork);
+      if (result != fileChangedErr || attempt == plat::kMaxFileReadAttempts) break;
+      if ((result = OpenSourceFork(source->path, fork)) != noErr) break;
+    }
+    // Outside a drop folder, one fork at a time.
+    if (!parameters.dropFolder) result = CloseDestinationFork(fork, result);
+  }
+  for (ForkCopy& fork : forks) {
+    CloseSourceFork(fork);
+    result = CloseDestinationFork(fork, result);
+  }
   return result;
 }
 

@@ -34,7 +34,8 @@
 // item that holds the source), dupFNErr when an item of the copy's name
 // exists and replace is not set (that item is not touched) or when that
 // item is the source itself, notAFileErr for FIFOs, devices and sockets
-// (which have no data to copy).
+// (which have no data to copy), fileChangedErr for a file that changed
+// each time it was copied (CopyAllForks).
 //
 // Replacing: an existing item of the copy's name is set aside under a free
 // hidden name while the copy is made; it is deleted after a good copy (a
@@ -113,8 +114,12 @@ constexpr int kMaxFolderCopies = 8;
 // permissions plus the owner's full access.
 [[nodiscard]] OSErr CreateFolderCopy(const FSRef* source, const FSRef* destinationFolder, const plat::CatalogInfo& info,
                        const std::string& name, CopyParameters& parameters, FSRef* newRef);
-// Copies the data and resource forks of a file into another file (empty
-// forks are not opened). Folders have no forks here: noErr.
+// Copies the data and resource forks of a file into another file (a
+// destination fork that takes no bytes is not opened). Each fork goes in
+// as it was at one moment: its length and bytes come from the source fork
+// opened to read it, and a fork that changes while it is copied is copied
+// again; fileChangedErr when it did not hold still through
+// plat::kMaxFileReadAttempts copies. Folders have no forks here: noErr.
 [[nodiscard]] OSErr CopyAllForks(const FSRef* source, const FSRef* destination, CopyParameters& parameters);
 // Copies `length` bytes from the mark of an open fork to the mark of
 // another in chunks of the buffer's size, each written with its exact

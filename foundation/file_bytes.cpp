@@ -27,26 +27,39 @@ bool GetFileLength(const CPathName& path, u64& length) {
   return true;
 }
 
-bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit, bool* tooLarge) {
+namespace {
+
+// The result code of a failed read, from its error number.
+OSErr ReadError(int error) {
+  switch (error) {
+    case EFBIG: return fsDataTooBigErr;
+    case plat::kFileChangedError: return fileChangedErr;
+    case ENOENT:
+    case ENOTDIR: return fnfErr;
+    default: return ioErr;
+  }
+}
+
+}  // namespace
+
+bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit, OSErr* error) {
   bytes.clear();
-  if (tooLarge) *tooLarge = false;
   const std::string absolute = path.GetAbsolutePath(0);
-  if (absolute.empty()) return false;
   const size_t maxBytes = limit < u64(SIZE_MAX) ? size_t(limit) : SIZE_MAX;
-  int error = 0;
-  const bool read = plat::ReadRegularFile(plat::ToHostPath(absolute), maxBytes, &bytes, &error);
-  if (tooLarge) *tooLarge = error == EFBIG;
+  int fileError = ENOENT;
+  const bool read =
+      !absolute.empty() && plat::ReadRegularFile(plat::ToHostPath(absolute), maxBytes, &bytes, &fileError);
+  if (error) *error = read ? OSErr(noErr) : ReadError(fileError);
   return read;
 }
 
 bool ReadFileInPieces(const CPathName& path, u64 limit, const std::function<bool(const u8*, size_t)>& take,
-                      bool* tooLarge) {
-  if (tooLarge) *tooLarge = false;
+                      OSErr* error, const std::function<bool()>& restart) {
   const std::string absolute = path.GetAbsolutePath(0);
-  if (absolute.empty()) return false;
-  int error = 0;
-  const bool read = plat::ReadRegularFileInPieces(plat::ToHostPath(absolute), limit, take, &error);
-  if (tooLarge) *tooLarge = error == EFBIG;
+  int fileError = ENOENT;
+  const bool read = !absolute.empty() &&
+                    plat::ReadRegularFileInPieces(plat::ToHostPath(absolute), limit, take, &fileError, restart);
+  if (error) *error = read ? OSErr(noErr) : ReadError(fileError);
   return read;
 }
 

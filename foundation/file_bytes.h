@@ -18,20 +18,29 @@ class CPathName;
 // false when it leads to none.
 [[nodiscard]] bool GetFileLength(const CPathName& path, u64& length);
 
+// Reads of a file hand on one version of it, as it was at one moment
+// (plat::ReadRegularFile): a file that changes while it is read is read
+// again, and one that does not hold still fails the read. Why a read
+// failed goes to `*error`, when given: fsDataTooBigErr for a file larger
+// than the limit (nothing of it is read), fileChangedErr for one that did
+// not hold still, fnfErr for one that is not there, ioErr for any other
+// (also for a read that its taker stopped).
+
 // Reads the whole regular file (no folder, device or pipe) into `bytes`;
-// false when it cannot be opened or read, or is larger than `limit` bytes
-// (`*tooLarge` is then set, and nothing is read). `bytes` is left empty on
-// failure.
+// false when it cannot be opened or read, or is larger than `limit` bytes.
+// `bytes` is left empty on failure.
 [[nodiscard]] bool ReadWholeFile(const CPathName& path, std::vector<u8>& bytes, u64 limit = 0xFFFFFFFFu,
-                                 bool* tooLarge = nullptr);
+                                 OSErr* error = nullptr);
 
 // Reads the same file in pieces, each handed to `take` in order (which
 // returns false to stop the read), so that a file of any length is read in
 // little memory. False when it cannot be opened or read, is larger than
-// `limit` bytes (`*tooLarge` is then set, and nothing is read), or `take`
-// stopped.
+// `limit` bytes, or `take` stopped. A file that changed is read again from
+// its start after `restart` threw away what `take` was handed (false, or
+// none given: the read fails as changed).
 [[nodiscard]] bool ReadFileInPieces(const CPathName& path, u64 limit,
-                                    const std::function<bool(const u8*, size_t)>& take, bool* tooLarge = nullptr);
+                                    const std::function<bool(const u8*, size_t)>& take, OSErr* error = nullptr,
+                                    const std::function<bool()>& restart = nullptr);
 
 // Creates the file (no type or creator; an existing file is replaced only
 // with `replace`, a folder never) and writes n bytes to it; false when it

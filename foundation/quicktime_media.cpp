@@ -240,7 +240,11 @@ bool CQuickTimeMedia::OpenFileForBox(const CPathName& path, int width, int heigh
 bool CQuickTimeMedia::OpenPicture(const CPathName& path, u32 boxWidth, u32 boxHeight) {
   Dispose();
   std::vector<u8> bytes;
-  if (!ReadImageFile(path, &bytes)) return false;
+  bool changed = false;
+  if (!ReadImageFile(path, &bytes, &changed)) {
+    if (changed) fault = PictureFault::kChanged;
+    return false;
+  }
   CPictureMemory memory(bytes.size());
   CFrameSink frame(memory, boxWidth, boxHeight);
   OSType codec = 0;

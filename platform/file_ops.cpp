@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "platform/file_refs.h"
@@ -30,14 +31,19 @@ std::vector<std::string> Components(const std::string& path) {
   return parts;
 }
 
-// Opens a regular file of at most `maxBytes` bytes for reading: its
-// descriptor and length, or -1 with errno in `*error`.
-int OpenRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* length, int* error,
-                    struct stat* opened = nullptr) {
+// The test seam of the reads (SetFileReadHookForTesting).
+std::function<void(const std::string&, FileReadStep, uint64_t)>& ReadHook() {
+  static std::function<void(const std::string&, FileReadStep, uint64_t)> hook;
+  return hook;
+}
+
+// Opens a regular file for reading: its descriptor, or -1 with errno in
+// `*error`.
+int OpenRegularFile(const std::string& hostPath, int* error) {
+  BeforeFileRead(hostPath, FileReadStep::opening, 0);
   // Non-blocking, so that a FIFO in place of the file cannot stall the open.
   int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat own;
-  struct stat& info = opened ? *opened : own;
+  struct stat info;
   *error = 0;
   if (fd < 0 || fstat(fd, &info) != 0) {
     *error = errno;
@@ -45,26 +51,30 @@ int OpenRegularFile(const std::string& hostPath, uint64_t maxBytes, uint64_t* le
     *error = EISDIR;
   } else if (!S_ISREG(info.st_mode)) {
     *error = EINVAL;
-  } else if (uint64_t(info.st_size) > maxBytes) {
-    *error = EFBIG;
   }
   if (*error != 0) {
     if (fd >= 0) close(fd);
     return -1;
   }
-  *length = uint64_t(info.st_size);
   return fd;
 }
 
-// Reads up to `count` bytes at `out`, as far as the file goes; the bytes
-// read, or -1 with errno set.
-ssize_t ReadFully(int fd, UInt8* out, size_t count) {
+// The state of the open file as this attempt to read it begins, which
+// holds at most `maxBytes`: 0, or the error (EFBIG when it holds more).
+int BeginAttempt(int fd, uint64_t maxBytes, FileState* state) {
+  if (!GetFileState(fd, state)) return errno;
+  return state->size > maxBytes ? EFBIG : 0;
+}
+
+// Reads up to `count` bytes at `out` from `offset`, as far as the file
+// goes; the bytes read, or -1 with errno set.
+ssize_t ReadFully(int fd, UInt8* out, size_t count, uint64_t offset) {
   size_t done = 0;
   while (done < count) {
-    ssize_t n = read(fd, out + done, count - done);
+    ssize_t n = pread(fd, out + done, count - done, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
-    if (n == 0) break;  // the file shrank while being read
+    if (n == 0) break;  // the end of the file
     done += size_t(n);
   }
   return ssize_t(done);
@@ -74,14 +84,21 @@ template <typename Bytes>
 [[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError,
                                        struct stat* opened = nullptr) {
   int error = 0;
-  uint64_t length = 0;
-  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error, opened);
+  const int fd = OpenRegularFile(hostPath, &error);
   if (fd >= 0) {
     Bytes bytes;
-    bytes.resize(size_t(length));
-    const ssize_t done = ReadFully(fd, reinterpret_cast<UInt8*>(bytes.data()), bytes.size());
-    if (done < 0) error = errno;
-    bytes.resize(done < 0 ? 0 : size_t(done));
+    error = kFileChangedError;
+    for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
+      FileState before;
+      if ((error = BeginAttempt(fd, maxBytes, &before)) != 0) break;
+      bytes.resize(size_t(before.size));
+      BeforeFileRead(hostPath, FileReadStep::reading, 0);
+      const ssize_t done = ReadFully(fd, reinterpret_cast<UInt8*>(bytes.data()), bytes.size(), 0);
+      if (done < 0) error = errno;
+      else if (uint64_t(done) != before.size || !FileHeldStill(fd, before, before.size)) error = kFileChangedError;
+    }
+    // The status of the version read: it held still through the read.
+    if (!error && opened && fstat(fd, opened) != 0) error = errno;
     if (!error) out->swap(bytes);
     close(fd);
   }
@@ -89,7 +106,85 @@ template <typename Bytes>
   return error == 0;
 }
 
+// One attempt at reading the open file in pieces from its start, which
+// holds `length` bytes: 0 when every piece went to `take` (its holes as
+// zeros), kFileChangedError when the file turned out shorter than that,
+// else the error that ended it.
+int ReadPieces(const std::string& hostPath, int fd, uint64_t length, std::vector<UInt8>& piece,
+               const std::vector<UInt8>& zeros, const std::function<bool(const UInt8*, size_t)>& take) {
+  uint64_t at = 0;
+  while (at < length) {
+    // A hole of a sparse file reads as zeros, which are handed on without
+    // being read; without a way to find holes the file is read throughout.
+    // No data past `at` is a hole to the end only while the file still
+    // holds `length` bytes.
+    const off_t data = lseek(fd, off_t(at), SEEK_DATA);
+    uint64_t holeEnd = at;
+    if (data >= 0) {
+      holeEnd = std::min<uint64_t>(uint64_t(data), length);
+    } else if (errno == ENXIO) {
+      FileState now;
+      if (!GetFileState(fd, &now)) return errno;
+      if (now.size < length) return kFileChangedError;
+      holeEnd = length;
+    }
+    for (; at < holeEnd; at += std::min<uint64_t>(holeEnd - at, zeros.size()))
+      if (!take(zeros.data(), size_t(std::min<uint64_t>(holeEnd - at, zeros.size())))) return ECANCELED;
+    if (at >= length) break;
+    const off_t hole = lseek(fd, off_t(at), SEEK_HOLE);
+    const uint64_t dataEnd = hole > off_t(at) ? std::min<uint64_t>(uint64_t(hole), length) : length;
+    while (at < dataEnd) {
+      const size_t want = size_t(std::min<uint64_t>(dataEnd - at, piece.size()));
+      BeforeFileRead(hostPath, FileReadStep::reading, at);
+      const ssize_t got = ReadFully(fd, piece.data(), want, at);
+      if (got < 0) return errno;
+      // The file ends before its size: it shrank while being read.
+      if (size_t(got) < want) return kFileChangedError;
+      if (!take(piece.data(), size_t(got))) return ECANCELED;
+      at += uint64_t(got);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
+
+bool GetFileState(int fd, FileState* state) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return false;
+  state->device = info.st_dev;
+  state->inode = info.st_ino;
+  state->size = uint64_t(info.st_size);
+  state->modified = info.st_mtim;
+  state->changed = info.st_ctim;
+  return true;
+}
+
+bool SameFileState(const FileState& a, const FileState& b) {
+  return a.device == b.device && a.inode == b.inode && a.size == b.size && a.modified.tv_sec == b.modified.tv_sec &&
+         a.modified.tv_nsec == b.modified.tv_nsec && a.changed.tv_sec == b.changed.tv_sec &&
+         a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+bool FileHeldStill(int fd, const FileState& before, uint64_t length) {
+  // One byte past the end shows a file that grew without its size being
+  // seen yet; the state shows every write since the read began.
+  UInt8 beyond = 0;
+  ssize_t more = 0;
+  do {
+    more = pread(fd, &beyond, 1, off_t(length));
+  } while (more < 0 && errno == EINTR);
+  FileState after;
+  return more == 0 && before.size == length && GetFileState(fd, &after) && SameFileState(before, after);
+}
+
+void SetFileReadHookForTesting(std::function<void(const std::string&, FileReadStep, uint64_t)> hook) {
+  ReadHook() = std::move(hook);
+}
+
+void BeforeFileRead(const std::string& hostPath, FileReadStep step, uint64_t offset) {
+  if (ReadHook()) ReadHook()(hostPath, step, offset);
+}
 
 ItemKind GetItemKind(const std::string& hostPath) {
   struct stat info;
@@ -126,41 +221,54 @@ bool ReadRegularFile(const std::string& hostPath, size_t maxBytes, std::vector<U
   return ReadRegularFileInto(hostPath, maxBytes, out, fileError);
 }
 
-bool ReadRegularFileInPieces(const std::string& hostPath, uint64_t maxBytes,
-                             const std::function<bool(const UInt8*, size_t)>& take, int* fileError) {
+bool ReadRegularFileHead(const std::string& hostPath, size_t count, std::vector<UInt8>* out, uint64_t* size,
+                         int* fileError) {
   int error = 0;
-  uint64_t length = 0;
-  const int fd = OpenRegularFile(hostPath, maxBytes, &length, &error);
+  const int fd = OpenRegularFile(hostPath, &error);
   if (fd >= 0) {
-    std::vector<UInt8> piece(size_t(std::min<uint64_t>(length, kFilePieceBytes)));
-    // A hole of a sparse file reads as zeros, which are handed on without
-    // being read; without a way to find holes the file is read throughout.
-    const std::vector<UInt8> zeros(piece.size());
-    uint64_t at = 0;
-    while (at < length && error == 0) {
-      const off_t data = lseek(fd, off_t(at), SEEK_DATA);
-      const uint64_t holeEnd = data >= 0 ? std::min<uint64_t>(uint64_t(data), length) : errno == ENXIO ? length : at;
-      for (; at < holeEnd && error == 0; at += std::min<uint64_t>(holeEnd - at, zeros.size()))
-        if (!take(zeros.data(), size_t(std::min<uint64_t>(holeEnd - at, zeros.size())))) error = ECANCELED;
-      if (at >= length || error != 0) break;
-      const off_t hole = lseek(fd, off_t(at), SEEK_HOLE);
-      const uint64_t dataEnd = hole > off_t(at) ? std::min<uint64_t>(uint64_t(hole), length) : length;
-      if (lseek(fd, off_t(at), SEEK_SET) < 0) {
-        error = errno;
-        break;
+    std::vector<UInt8> head;
+    FileState before, after;
+    error = kFileChangedError;
+    for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
+      if ((error = BeginAttempt(fd, UINT64_MAX, &before)) != 0) break;
+      head.resize(size_t(std::min<uint64_t>(count, before.size)));
+      BeforeFileRead(hostPath, FileReadStep::reading, 0);
+      const ssize_t done = ReadFully(fd, head.data(), head.size(), 0);
+      if (done < 0) error = errno;
+      // The size and the bytes are one version when nothing was written meanwhile.
+      else if (size_t(done) != head.size() || !GetFileState(fd, &after) || !SameFileState(before, after))
+        error = kFileChangedError;
+    }
+    if (!error) {
+      out->swap(head);
+      *size = before.size;
+    }
+    close(fd);
+  }
+  if (fileError) *fileError = error;
+  return error == 0;
+}
+
+bool ReadRegularFileInPieces(const std::string& hostPath, uint64_t maxBytes,
+                             const std::function<bool(const UInt8*, size_t)>& take, int* fileError,
+                             const std::function<bool()>& restart) {
+  int error = 0;
+  const int fd = OpenRegularFile(hostPath, &error);
+  if (fd >= 0) {
+    std::vector<UInt8> piece, zeros;
+    error = kFileChangedError;
+    for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
+      // What `take` had of an earlier version goes first.
+      if (attempt > 0 && !(restart && restart())) break;
+      FileState before;
+      if ((error = BeginAttempt(fd, maxBytes, &before)) != 0) break;
+      const size_t size = size_t(std::min<uint64_t>(before.size, kFilePieceBytes));
+      if (piece.size() < size) {
+        piece.resize(size);
+        zeros.assign(size, 0);
       }
-      bool shrank = false;
-      while (at < dataEnd && error == 0) {
-        const ssize_t got = ReadFully(fd, piece.data(), size_t(std::min<uint64_t>(dataEnd - at, piece.size())));
-        if (got < 0) error = errno;
-        if (got <= 0) {  // an error, or the file shrank while being read
-          shrank = true;
-          break;
-        }
-        if (!take(piece.data(), size_t(got))) error = ECANCELED;
-        at += uint64_t(got);
-      }
-      if (shrank) break;
+      error = ReadPieces(hostPath, fd, before.size, piece, zeros, take);
+      if (error == 0 && !FileHeldStill(fd, before, before.size)) error = kFileChangedError;
     }
     close(fd);
   }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/file_ops.h"
 #include "platform/host_paths.h"
 
 namespace plat {
@@ -118,6 +119,7 @@ OSErr ErrnoToOSErr(int error) {
     case EINVAL: return paramErr;
     case ENOMEM: return memFullErr;
     case EXDEV: return diffVolErr;
+    case kFileChangedError: return fileChangedErr;
     case EMFILE:
     case ENFILE: return tmfoErr;
     default: return ioErr;

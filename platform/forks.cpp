@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/file_ops.h"
 #include "platform/finder_info.h"
 #include "platform/host_paths.h"
 #include "platform/file_refs.h"
@@ -46,6 +47,7 @@ struct OpenForkRecord {
   UInt64 length = 0;       // resource forks: the fork's length
   size_t entryCount = 0;   // resource forks: entries of the sidecar
   UInt64 mark = 0;
+  std::string readPath;  // forks opened to read: the file their bytes are read from
   std::string sidecar;
   dev_t device = 0;  // the file the fork belongs to
   ino_t inode = 0;
@@ -371,6 +373,9 @@ OSErr OpenFork(const std::string& hostPath, ForkKind kind, SInt8 permission, SIn
   if (lstat(hostPath.c_str(), &item) != 0) return LastError();
   if (record.canWrite) {
     if (OSErr locked = RefuseIfLocked(hostPath); locked != noErr) return locked;
+  } else {
+    record.readPath = kind == ForkKind::data ? hostPath : SidecarPath(hostPath);
+    BeforeFileRead(record.readPath, FileReadStep::opening, 0);
   }
   OSErr result = kind == ForkKind::data ? OpenDataFork(hostPath, &record)
                                         : OpenResourceFork(hostPath, &record);
@@ -410,6 +415,7 @@ OSErr ReadFork(SInt16 refNum, UInt64 count, void* buffer, UInt64* actual) {
     UInt64 limit = count;
     if (fork->kind == ForkKind::resource)
       limit = fork->mark >= fork->length ? 0 : std::min(count, fork->length - fork->mark);
+    if (!fork->readPath.empty()) BeforeFileRead(fork->readPath, FileReadStep::reading, fork->mark);
     while (moved < limit) {
       ssize_t got = pread(fork->fd, bytes + moved, limit - moved, off_t(fork->base + fork->mark + moved));
       if (got < 0 && errno == EINTR) continue;
@@ -487,6 +493,27 @@ OSErr SetForkSize(SInt16 refNum, SInt64 size) {
   if (fork->kind == ForkKind::resource && !StoreResourceLength(*fork, UInt64(size))) return ioErr;
   fork->mark = std::min(fork->mark, UInt64(size));
   return noErr;
+}
+
+OSErr GetForkState(SInt16 refNum, FileState* state) {
+  OpenForkRecord* fork = Find(refNum);
+  if (!fork) return rfNumErr;
+  if (!state) return paramErr;
+  *state = FileState();
+  // A resource fork without a sidecar is empty, and has no file to tell of.
+  if (fork->fd >= 0 && !GetFileState(fork->fd, state)) return LastError();
+  return noErr;
+}
+
+bool ForkHeldStill(SInt16 refNum, const FileState& before, UInt64 length) {
+  OpenForkRecord* fork = Find(refNum);
+  if (!fork) return false;
+  if (fork->kind == ForkKind::data) return FileHeldStill(fork->fd, before, length);
+  // A resource fork is an entry of its sidecar, whose table was read when
+  // it was opened: the sidecar must hold still.
+  if (length != fork->length) return false;
+  FileState after;
+  return fork->fd < 0 || (GetFileState(fork->fd, &after) && SameFileState(before, after));
 }
 
 bool IsForkOpen(SInt16 refNum) { return Find(refNum) != nullptr; }

@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/file_ops.h"
 #include "platform/mac_types.h"
 
 // Fork permissions and positioning modes.
@@ -53,6 +54,14 @@ std::string SidecarPath(const std::string& hostPath);
 [[nodiscard]] OSErr GetForkPosition(SInt16 refNum, SInt64* position);
 [[nodiscard]] OSErr GetForkSize(SInt16 refNum, SInt64* size);
 [[nodiscard]] OSErr SetForkSize(SInt16 refNum, SInt64 size);
+// The state of the file an open fork's bytes lie in (its sidecar for a
+// resource fork; a resource fork without one has the empty state), to
+// tell whether it changed (file_ops.h).
+[[nodiscard]] OSErr GetForkState(SInt16 refNum, FileState* state);
+// Whether an open fork still is the version whose state was `before` and
+// that `length` bytes were read of: a data fork holds no more than them, a
+// resource fork is that long, and the file is in the same state.
+[[nodiscard]] bool ForkHeldStill(SInt16 refNum, const FileState& before, UInt64 length);
 // Whether the reference number names an open fork.
 [[nodiscard]] bool IsForkOpen(SInt16 refNum);
 // Whether this process has a resource fork of that file open.

@@ -58,6 +58,7 @@ constexpr FourCharCode FourCC(const char (&code)[5]) {
 enum : OSErr {
   noErr = 0,
   fsDataTooBigErr = -26,  // a file too large for the format or the system that holds it
+  fileChangedErr = -1480,  // a file that changed each time it was read (plat::kFileChangedError)
   ioErr = -36,
   eofErr = -39,
   tmfoErr = -42,

@@ -56,6 +56,8 @@ TEST(FailureReasons, EachErrorAndWhatTheItemShowsGiveTheirReason) {
       {"a source that is a folder", noErr, folder + "extras", true, "it is a folder"},
       {"a source that is a pipe", noErr, folder + "pipe", true, "it is a special file, not a regular file"},
       {"a source that can be read", noErr, folder + "movie.swf", true, ""},
+      {"a source that changed each time it was read", fileChangedErr, folder + "movie.swf", true,
+       "it changed while it was being packed"},
       {"a full disk", dskFulErr, folder + "S.saver", false, "the disk is full"},
       {"a read-only volume", wPrErr, folder + "S.saver", false, "the volume is read-only"},
       {"a locked output", fLckdErr, folder + "S.scr", false, "it is locked"},
@@ -117,6 +119,16 @@ TEST(FailureReasons, TheMessagesOfAFailureGiveTheReason) {
   NoteFailureError(noErr);
   EXPECT_EQ(FormatBuildMessage(kCannotWriteMessage, folder + "Aquarium.scr"),
             "\"" + folder + "Aquarium.scr\" cannot be written.");
+  // A source that changed each time it was read reads well afterwards:
+  // only the error tells, whether the step noted it or the copy kept it.
+  NoteFailureError(fileChangedErr);
+  EXPECT_EQ(FormatHostBuildMessage(kCannotCopyIntoMessage, folder + "movie.swf", "Aquarium.scr"),
+            "\"" + folder + "movie.swf\" cannot be copied into \"Aquarium.scr\": it changed while it was being packed.");
+  NoteFailureError(noErr);
+  SetLastPathError(fileChangedErr);
+  EXPECT_EQ(FormatBuildMessage(kCannotCopyMessage, folder + "movie.swf"),
+            "\"" + folder + "movie.swf\" cannot be copied into the screen saver: it changed while it was being packed.");
+  NoteFailureError(noErr);
 }
 
 // What is inside an output in the making is named inside its output, while

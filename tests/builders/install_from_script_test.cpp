@@ -12,6 +12,7 @@
 #include "platform/owners.h"
 #include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
+#include "tests/support/changing_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -210,6 +211,36 @@ TEST_F(Installing, DataThatIsMissingOrDamagedFailsAndKeepsWhatWasInstalled) {
   EXPECT_FALSE(installer.Install());
   EXPECT_EQ(gbtest::TreeContents(home_ + "Library/Screen Savers/"), before);
   ASSERT_TRUE(gbtest::WriteFile(resources_ + "installer.dat", script));
+  EXPECT_TRUE(installer.Install());
+}
+
+// A data file stored raw (as the builder stores what zlib cannot pack)
+// that changes while it is installed fails the install, which keeps what
+// was installed: the file is installed whole or not at all, never cut
+// short or made of two versions. (A compressed one is one stream, whole,
+// or fails to inflate.)
+TEST_F(Installing, ADataFileThatChangesWhileItIsInstalledFailsAndKeepsWhatWasInstalled) {
+  using gbtest::ChangingFile;
+  using gbtest::FileChange;
+  CInstallerBuilder installer;
+  ASSERT_TRUE(installer.Install());
+  const auto before = gbtest::TreeContents(home_ + "Library/Screen Savers/");
+  const std::string script = gbtest::ReadTextFile(resources_ + "installer.dat");
+  const Bytes movie = gbtest::ReadFile(resources_ + "data2.dat");
+  std::string raw = script;
+  const size_t flag = raw.find("dname=\"data2.dat\" cmp=\"true\"");
+  ASSERT_NE(flag, std::string::npos);
+  raw.erase(flag + 17, 11);
+  ASSERT_TRUE(gbtest::WriteFile(resources_ + "installer.dat", raw));
+  for (const FileChange change : {FileChange::kCut, FileChange::kAppended, FileChange::kRewritten}) {
+    SCOPED_TRACE(gbtest::FileChangeName(change));
+    ChangingFile file(resources_ + "data2.dat", change, 2);
+    EXPECT_FALSE(installer.Install());
+    EXPECT_EQ(file.Changes(), 1);
+    EXPECT_EQ(gbtest::TreeContents(home_ + "Library/Screen Savers/"), before);
+  }
+  ASSERT_TRUE(gbtest::WriteFile(resources_ + "installer.dat", script));
+  ASSERT_TRUE(gbtest::WriteFile(resources_ + "data2.dat", movie));
   EXPECT_TRUE(installer.Install());
 }
 

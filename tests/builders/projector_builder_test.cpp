@@ -21,6 +21,7 @@
 #include "tests/builders/model_fixtures.h"
 #include "tests/builders/saver_test_support.h"
 #include "tests/foundation/image_fixtures.h"
+#include "tests/support/changing_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -619,6 +620,36 @@ TEST(AppendFileWithSizeAndType, AppendsTheBytesTheirCountAndTheType) {
   EXPECT_EQ(appended, 0u);
   ASSERT_EQ(std::fclose(file), 0);
   EXPECT_EQ(gbtest::ReadFile(stream), expected);
+}
+
+// A file that changes while it is appended goes into the record as one
+// version, whole, with its own count; one that never holds still appends
+// nothing.
+TEST(AppendFileWithSizeAndType, AFileThatChangesWhileItIsAppendedGoesInAsOneVersion) {
+  using gbtest::ChangingFile;
+  using gbtest::FileChange;
+  const std::string folder = gbtest::MakeTempFolder("append-changing");
+  const std::string stream = folder + "stream.bin";
+  for (const FileChange change : {FileChange::kCut, FileChange::kAppended, FileChange::kKeptRewriting}) {
+    SCOPED_TRACE(gbtest::FileChangeName(change));
+    ASSERT_TRUE(gbtest::WriteFile(stream, "host"));
+    std::FILE* file = std::fopen(stream.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    Bytes expected = gbtest::ToBytes("host");
+    u32 appended = 0;
+    {
+      ChangingFile changing(folder + "log.txt", change, 2);
+      appended = CProjectorBuilder::AppendFileWithSizeAndType(CPathName(folder + "log.txt"), file, 5);
+      if (change != FileChange::kKeptRewriting) {
+        expected.insert(expected.end(), changing.Changed().begin(), changing.Changed().end());
+        gbtest::AppendWord(expected, u32(changing.Changed().size()));
+        gbtest::AppendWord(expected, 5);
+      }
+    }
+    EXPECT_EQ(appended, u32(expected.size() - 4));
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_TRUE(gbtest::ReadFile(stream) == expected);
+  }
 }
 
 // The file goes into the record read in pieces: appending a 24 MiB file

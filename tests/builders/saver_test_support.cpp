@@ -238,6 +238,8 @@ bool AllOutputsTest::BuildFirstGeneration(FirstGeneration output) {
   project.SetInstallerReadmeSrc(list.GetInstallerReadMe());
   project.SetInstallerLicense(list.GetInstallerHasLicense());
   project.SetInstallerLicenseSrc(list.GetInstallerLicense());
+  project.SetInstallerCustomPic(list.GetInstallerHasCustomPic());
+  project.SetInstallerCustomPicSrc(list.GetInstallerCustomPic());
   CSaverProjectBuilder first(project);
   CSaverProjectBuilder::BuildRequest request;
   request.overwrite = true;
@@ -287,18 +289,23 @@ Packed AllOutputsTest::InstalledFiles(const std::string& installer, const std::s
   return BundleFiles(home + "Library/Screen Savers/" + saverName);
 }
 
-Packed AllOutputsTest::WindowsInstallerFiles() {
+void AllOutputsTest::ReadWindowsInstallerSaver(const std::function<void(const std::string& saver)>& read) {
   CInstallerArchiveReader reader;
   if (!reader.Open(CPathName(outputFolder + "Install_Aquarium.exe")) || !reader.Load()) {
     ADD_FAILURE() << "the Windows installer does not unpack: " << reader.GetError();
-    return {};
+    return;
   }
-  Packed files = ArchiveFiles(workFolder + "Aquarium.scr");
+  read(workFolder + "Aquarium.scr");
   reader.DeleteUnpackedFiles();
   CPathName script(nullptr);
   if (reader.GetScriptPath(script)) script.Delete();
   CPathName(workFolder + "icd0.dat").Delete();
   static_cast<void>(reader.Close());
+}
+
+Packed AllOutputsTest::WindowsInstallerFiles() {
+  Packed files;
+  ReadWindowsInstallerSaver([&files](const std::string& saver) { files = ArchiveFiles(saver); });
   return files;
 }
 

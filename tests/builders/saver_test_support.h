@@ -4,6 +4,7 @@
 // contents show what a build left behind.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -123,7 +124,7 @@ class AllOutputsTest : public SaverProjectTest {
   // one that is there; the status texts go to `log`.
   bool BuildCurrent(bool macSaver, bool winSaver, bool macInstaller, bool winInstaller);
   // One output of the first-generation builder, from the same project (its
-  // movie, extra files and the installer's texts).
+  // movie, extra files and the installer's texts and picture).
   enum class FirstGeneration { kSaver, kWindowsSaver, kInstaller };
   bool BuildFirstGeneration(FirstGeneration output);
 
@@ -135,6 +136,9 @@ class AllOutputsTest : public SaverProjectTest {
   static Packed InstalledFiles(const std::string& installer, const std::string& saverName = "Aquarium.saver");
   // What the Windows installer's saver holds: the installer unpacked, then its saver.
   Packed WindowsInstallerFiles();
+  // Unpacks the Windows installer and hands `read` its saver, unpacked in
+  // the work folder, for the time of the call.
+  void ReadWindowsInstallerSaver(const std::function<void(const std::string& saver)>& read);
 
   bool LogMentions(const std::string& text) const;
   std::string LastLog() const { return log.empty() ? std::string() : log.back(); }

@@ -19,6 +19,8 @@
 #include "foundation/path_name.h"
 #include "platform/finder_info.h"
 #include "platform/forks.h"
+#include "platform/file_ops.h"
+#include "tests/support/changing_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -385,6 +387,51 @@ TEST(CopyEngine, WrongSourcesDestinationsAndNamesAreReported) {
   EXPECT_EQ(Copy(tree, out), notAFileErr);
   close(listener);
   EXPECT_FALSE(gbtest::FileExists(out + "tree"));
+}
+
+// A file whose forks change while they are copied is copied as one
+// version of each fork, whole, from a fork opened anew: never cut to the
+// length it had, nor part of each version. A fork that never holds still
+// fails the copy (fileChangedErr), which leaves nothing.
+TEST(CopyEngine, ForksThatChangeWhileTheyAreCopiedGoInAsOneVersionOrFailTheCopy) {
+  using gbtest::ChangingFile;
+  using gbtest::FileChange;
+  const std::string folder = gbtest::MakeTempFolder("changing-forks");
+  const std::string path = folder + "log.txt";
+  const std::vector<uint8_t> fork = RandomBytes(600000, 1), rewritten = RandomBytes(600000, 2);
+  // The data fork: changed at its second read (of 256 KB), or at every read.
+  for (const FileChange change : {FileChange::kCut, FileChange::kRewritten, FileChange::kKeptRewriting}) {
+    SCOPED_TRACE(gbtest::FileChangeName(change));
+    const std::string into = gbtest::MakeTempFolder("changing-forks/" + std::to_string(int(change)));
+    ChangingFile file(path, change, 2);
+    WriteResourceFork(path, fork);
+    const OSErr copied = Copy(path, into);
+    if (change == FileChange::kKeptRewriting) {
+      EXPECT_EQ(copied, fileChangedErr);
+      EXPECT_EQ(gbtest::FolderNames(into), std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(copied, noErr);
+    EXPECT_TRUE(gbtest::ReadFile(into + "log.txt") == file.Changed());
+    EXPECT_TRUE(ReadFork(into + "log.txt", plat::ForkKind::resource) == fork);
+  }
+  // The resource fork, in its sidecar, rewritten at its second read.
+  const std::string into = gbtest::MakeTempFolder("changing-forks/resource");
+  ASSERT_TRUE(gbtest::WriteFile(path, "data"));
+  WriteResourceFork(path, fork);
+  int reads = 0;
+  plat::SetFileReadHookForTesting([&](const std::string& hostPath, plat::FileReadStep step, uint64_t) {
+    if (step == plat::FileReadStep::reading && hostPath.size() > 10 &&
+        hostPath.compare(hostPath.size() - 10, 10, "/._log.txt") == 0 && ++reads == 2) {
+      WriteResourceFork(path, rewritten);
+    }
+  });
+  const OSErr copied = Copy(path, into);
+  plat::SetFileReadHookForTesting(nullptr);
+  EXPECT_EQ(copied, noErr);
+  EXPECT_GE(reads, 2);
+  EXPECT_EQ(gbtest::ReadTextFile(into + "log.txt"), "data");
+  EXPECT_TRUE(ReadFork(into + "log.txt", plat::ForkKind::resource) == rewritten);
 }
 
 TEST(CopyEngine, DropFoldersTakeCopiesAsTheyAre) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/finder_info.h"
 #include "platform/folder_iteration.h"
 #include "platform/forks.h"
+#include "tests/support/changing_file.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -197,6 +199,80 @@ TEST(FileOps, ReadsFilesInPiecesWithTheirHolesAsZeros) {
       folder + "plain", piece * 3, [&pieces](const UInt8*, size_t) { return ++pieces < 2; }, &error));
   EXPECT_EQ(pieces, 2);
   EXPECT_EQ(error, ECANCELED);
+}
+
+// A file that changes while it is read is read again from its start, as
+// the taker is told, and comes out as one version of it, whole: never cut
+// at the length it had, padded with zeros it no longer holds (a sparse
+// file cut in its hole), or half of each version. One that never holds still fails as changed, and so does any
+// change when the taker cannot start again.
+TEST(FileOps, AFileThatChangesWhileItIsReadComesOutAsOneVersionOrFails) {
+  using gbtest::ChangingFile;
+  using gbtest::FileChange;
+  const std::string folder = gbtest::MakeTempFolder("changing");
+  enum Outcome { kOriginal, kChanged, kFails };
+  const struct {
+    FileChange change;
+    int atRead;  // of the pieces: 2 is the one at 1 MiB; 0 before the file is opened
+    Outcome outcome;
+    int restarts;  // -1: any number
+    bool restartable = true;
+  } cases[] = {
+      {FileChange::kCut, 2, kChanged, 1},
+      // What no data follows is a hole to the end only while the file is as long.
+      {FileChange::kCutInItsHole, 1, kChanged, 1},
+      {FileChange::kAppended, 3, kChanged, 1},
+      {FileChange::kRewritten, 2, kChanged, 1},
+      {FileChange::kRenamedBigger, 0, kChanged, 0},
+      // The version opened is read on: the new one is another file (the
+      // old one, whose name went, may be read once more).
+      {FileChange::kRenamedBigger, 2, kOriginal, -1},
+      {FileChange::kKeptRewriting, 1, kFails, plat::kMaxFileReadAttempts - 1},
+      {FileChange::kRewritten, 2, kFails, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(gbtest::FileChangeName(c.change)) + " at read " + std::to_string(c.atRead) +
+                 (c.restartable ? "" : ", no restart"));
+    const std::string path = folder + "log.txt";
+    std::vector<UInt8> read;
+    int restarts = 0;
+    int error = -1;
+    bool whole = false;
+    {
+      ChangingFile file(path, c.change, c.atRead);
+      whole = plat::ReadRegularFileInPieces(
+          path, ~uint64_t(0),
+          [&read](const UInt8* bytes, size_t count) {
+            read.insert(read.end(), bytes, bytes + count);
+            return true;
+          },
+          &error,
+          c.restartable ? std::function<bool()>([&] {
+            ++restarts;
+            read.clear();
+            return true;
+          })
+                        : nullptr);
+      EXPECT_EQ(whole, c.outcome != kFails);
+      EXPECT_EQ(error, c.outcome == kFails ? plat::kFileChangedError : 0);
+      if (c.restarts >= 0) {
+        EXPECT_EQ(restarts, c.restarts);
+      }
+      if (c.outcome != kFails) {
+        EXPECT_TRUE(read == (c.outcome == kChanged ? file.Changed() : file.Original()));
+      }
+    }
+    // Read whole, in one read: changed at that read.
+    std::vector<UInt8> bytes = {'o', 'l', 'd'};
+    ChangingFile file(path, c.change, c.atRead == 0 ? 0 : 1);
+    EXPECT_EQ(plat::ReadRegularFile(path, SIZE_MAX, &bytes, &error), c.outcome != kFails || !c.restartable);
+    if (c.outcome == kFails && c.restartable) {
+      EXPECT_EQ(error, plat::kFileChangedError);
+      EXPECT_EQ(bytes, std::vector<UInt8>({'o', 'l', 'd'}));
+    } else {
+      EXPECT_TRUE(bytes == (c.change == FileChange::kRenamedBigger && c.atRead > 0 ? file.Original() : file.Changed()));
+    }
+  }
 }
 
 TEST(FileOps, ItemsSetAsideTakeTheNextFreeNameWithTheirSidecar) {
