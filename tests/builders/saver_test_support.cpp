@@ -13,6 +13,7 @@
 #include <csignal>
 
 #include "builders/data_archive.h"
+#include "builders/data_list.h"
 #include "builders/installer_archive.h"
 #include "builders/installer_builder.h"
 #include "builders/saver_project.h"
@@ -261,7 +262,7 @@ bool AllOutputsTest::BuildFirstGeneration(FirstGeneration output) {
 
 Packed AllOutputsTest::BundleFiles(const std::string& bundle) { return FolderFiles(bundle + "/Contents/Resources/"); }
 
-Packed AllOutputsTest::ArchiveFiles(const std::string& file) {
+Packed AllOutputsTest::ArchiveFiles(const std::string& file, bool* checksHold) {
   Packed files;
   CDataArchiveReader reader;
   if (!reader.Open(CPathName(file)) || !reader.Load()) {
@@ -271,7 +272,12 @@ Packed AllOutputsTest::ArchiveFiles(const std::string& file) {
   for (const auto& entry : reader.GetNamedFiles())
     files[entry.item->GetName()] = gbtest::ReadFile(entry.item->GetPath().GetAbsolutePath(0));
   CPathName settings(nullptr);
-  if (reader.GetSettingsPath(settings)) settings.Delete();
+  const bool hasSettings = reader.GetSettingsPath(settings);
+  if (checksHold) {
+    CDataList readBack;
+    *checksHold = hasSettings && readBack.ReadSettingsFile(settings);
+  }
+  if (hasSettings) settings.Delete();
   reader.DeleteUnpackedFiles();
   static_cast<void>(reader.Close());
   return files;
@@ -289,13 +295,22 @@ Packed AllOutputsTest::InstalledFiles(const std::string& installer, const std::s
   return BundleFiles(home + "Library/Screen Savers/" + saverName);
 }
 
-void AllOutputsTest::ReadWindowsInstallerSaver(const std::function<void(const std::string& saver)>& read) {
+void ReadWindowsInstallerSaver(const std::string& installer, const std::string& workFolder,
+                               const std::string& saverName,
+                               const std::function<void(const std::string& saver)>& read, std::vector<u8>* readMe) {
+  if (readMe) readMe->clear();
   CInstallerArchiveReader reader;
-  if (!reader.Open(CPathName(outputFolder + "Install_Aquarium.exe")) || !reader.Load()) {
-    ADD_FAILURE() << "the Windows installer does not unpack: " << reader.GetError();
+  if (!reader.Open(CPathName(installer)) || !reader.Load()) {
+    ADD_FAILURE() << installer << " does not unpack: " << reader.GetError();
     return;
   }
-  read(workFolder + "Aquarium.scr");
+  if (readMe) {
+    if (const CInstallerFileItem* text = reader.GetReadMe()) {
+      *readMe = gbtest::ReadFile(text->GetPath().GetAbsolutePath(0));
+      text->GetPath().Delete();
+    }
+  }
+  read(workFolder + saverName);
   reader.DeleteUnpackedFiles();
   CPathName script(nullptr);
   if (reader.GetScriptPath(script)) script.Delete();
@@ -303,10 +318,21 @@ void AllOutputsTest::ReadWindowsInstallerSaver(const std::function<void(const st
   static_cast<void>(reader.Close());
 }
 
-Packed AllOutputsTest::WindowsInstallerFiles() {
+Packed WindowsInstallerFiles(const std::string& installer, const std::string& workFolder,
+                             const std::string& saverName, std::vector<u8>* readMe) {
   Packed files;
-  ReadWindowsInstallerSaver([&files](const std::string& saver) { files = ArchiveFiles(saver); });
+  ReadWindowsInstallerSaver(
+      installer, workFolder, saverName,
+      [&files](const std::string& saver) { files = AllOutputsTest::ArchiveFiles(saver); }, readMe);
   return files;
+}
+
+void AllOutputsTest::ReadWindowsInstallerSaver(const std::function<void(const std::string& saver)>& read) {
+  savertest::ReadWindowsInstallerSaver(outputFolder + "Install_Aquarium.exe", workFolder, "Aquarium.scr", read);
+}
+
+Packed AllOutputsTest::WindowsInstallerFiles() {
+  return savertest::WindowsInstallerFiles(outputFolder + "Install_Aquarium.exe", workFolder, "Aquarium.scr");
 }
 
 bool AllOutputsTest::LogMentions(const std::string& text) const {

@@ -109,6 +109,19 @@ ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSi
 // ("x/" for a folder, "->text" for a link).
 using Packed = std::map<std::string, std::vector<u8>>;
 
+// What the Windows installer `installer` (host path) holds: the files of its
+// saver `saverName`, both unpacked by our readers in the work subfolder
+// `workFolder`; its ReadMe as stored (line ends as CR LF) goes to `readMe`
+// when given (empty when it has none).
+Packed WindowsInstallerFiles(const std::string& installer, const std::string& workFolder,
+                             const std::string& saverName, std::vector<u8>* readMe = nullptr);
+// The same unpacking, handing `read` the saver's path for the time of the
+// call.
+void ReadWindowsInstallerSaver(const std::string& installer, const std::string& workFolder,
+                               const std::string& saverName,
+                               const std::function<void(const std::string& saver)>& read,
+                               std::vector<u8>* readMe = nullptr);
+
 // The files of a folder (host path), by their path below it.
 Packed FolderFiles(const std::string& folder);
 
@@ -130,8 +143,10 @@ class AllOutputsTest : public SaverProjectTest {
 
   // What a saver bundle's resources hold.
   static Packed BundleFiles(const std::string& bundle);
-  // What a packed data archive holds, unpacked by our reader.
-  static Packed ArchiveFiles(const std::string& file);
+  // What a packed data archive holds, unpacked by our reader; with
+  // `checksHold`, whether its settings document reads back beside the
+  // movies unpacked with it (each movie's check matches the movie).
+  static Packed ArchiveFiles(const std::string& file, bool* checksHold = nullptr);
   // What a Mac installer installs of the saver `saverName`, for a user of its own.
   static Packed InstalledFiles(const std::string& installer, const std::string& saverName = "Aquarium.saver");
   // What the Windows installer's saver holds: the installer unpacked, then its saver.

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -200,9 +201,9 @@ int RunInChild(const std::function<int()>& work, bool boundByModes) {
 
 namespace {
 
-// Runs a program found on PATH with its output discarded; its exit status,
-// -1 when it did not run or exit.
-int RunQuietly(const std::vector<std::string>& arguments) {
+// Starts a program (found on PATH unless the name holds a '/') with its
+// output discarded; its process id, 0 when it did not start.
+pid_t StartQuietly(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -214,9 +215,35 @@ int RunQuietly(const std::vector<std::string>& arguments) {
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : 0;
+}
+
+// Runs a program as StartQuietly starts it; its exit status, -1 when it did
+// not run or exit.
+int RunQuietly(const std::vector<std::string>& arguments) {
+  const pid_t pid = StartQuietly(arguments);
   int status = 0;
-  if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// Unmounts a FUSE volume, as its owner may (fusermount of FUSE 2 or 3), or
+// else at once as root does, or else lazily once it is no longer used.
+void Unmount(const std::string& mountPoint) {
+  if (RunQuietly({"fusermount", "-u", mountPoint}) != 0 && RunQuietly({"fusermount3", "-u", mountPoint}) != 0 &&
+      umount2(mountPoint.c_str(), 0) != 0)
+    static_cast<void>(umount2(mountPoint.c_str(), MNT_DETACH));
+}
+
+// Whether the process has ended within about `seconds` (it is then reaped).
+bool EndsWithin(pid_t pid, double seconds) {
+  for (int tries = 0; tries <= int(seconds * 100); ++tries) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid || (ended < 0 && errno != EINTR)) return true;
+    usleep(10000);
+  }
+  return false;
 }
 
 }  // namespace
@@ -243,9 +270,42 @@ PassThroughVolume::PassThroughVolume(const std::string& source, const std::strin
 }
 
 PassThroughVolume::~PassThroughVolume() {
-  if (!mounted_) return;
-  if (RunQuietly({"fusermount", "-u", mountPoint_}) != 0 && RunQuietly({"fusermount3", "-u", mountPoint_}) != 0)
-    static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
+  if (mounted_) Unmount(mountPoint_);
+}
+
+ChangingVolume::ChangingVolume(const std::string& source, const std::string& mountPoint,
+                               const std::vector<std::string>& rule)
+    : mountPoint_(mountPoint) {
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return;
+  std::string program(self, size_t(length));
+  program = program.substr(0, program.rfind('/')) + "/gb_change_at_read_fs";
+  struct stat before;
+  if (access(program.c_str(), X_OK) != 0 || stat(mountPoint.c_str(), &before) != 0) return;
+  std::vector<std::string> arguments{program};
+  arguments.insert(arguments.end(), rule.begin(), rule.end());
+  arguments.insert(arguments.end(), {"--", source, mountPoint});
+  pid_ = StartQuietly(arguments);
+  // Mounted when the mount point has become another file system; a
+  // program that ends first could not mount.
+  for (int tries = 0; pid_ > 0 && !mounted_ && tries < 500; ++tries) {
+    struct stat now;
+    mounted_ = stat(mountPoint.c_str(), &now) == 0 && now.st_dev != before.st_dev;
+    if (!mounted_ && EndsWithin(pid_, 0)) pid_ = 0;
+    if (!mounted_ && pid_ > 0) usleep(10000);
+  }
+}
+
+ChangingVolume::~ChangingVolume() {
+  if (pid_ <= 0) return;
+  if (mounted_) Unmount(mountPoint_);
+  // The program ends once its volume is gone; one that hangs is stopped.
+  if (!EndsWithin(pid_, 10)) {
+    kill(pid_, SIGKILL);
+    static_cast<void>(EndsWithin(pid_, 10));
+    if (mounted_) static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
+  }
 }
 
 namespace {

@@ -187,4 +187,27 @@ class ChildAsUser {
 // folder from the test root down to it may be searched by all.
 void LetOtherUsersReach(const std::string& folder);
 
+// A pass-through FUSE volume of `source` at `mountPoint` while it lives,
+// served by the test program gb_change_at_read_fs (built beside the test
+// programs), which changes one file of it at a chosen moment: `rule` holds
+// that program's options (see tests/support/change_at_read_fs.cpp), e.g.
+// {"--file", "a.bin", "--at", "offset:1048576", "--do", "cut:4096"}. The
+// kernel caches nothing of the volume, so every read and stat of a reader
+// reaches it. Once gone, the volume is unmounted and its program has ended.
+// IsMounted is false where the program was not built (no libfuse3) or FUSE
+// cannot mount: a test then skips.
+class ChangingVolume {
+ public:
+  ChangingVolume(const std::string& source, const std::string& mountPoint, const std::vector<std::string>& rule);
+  ~ChangingVolume();
+  ChangingVolume(const ChangingVolume&) = delete;
+  ChangingVolume& operator=(const ChangingVolume&) = delete;
+  bool IsMounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  int pid_ = 0;
+  bool mounted_ = false;
+};
+
 }  // namespace gbtest
