@@ -317,7 +317,7 @@ TEST_F(ReasonedBuild, TheBuildToolSaysWhyAVolumeRefusedAnOutputAndKeepsWhatWasTh
     else
       list.SetWinFileName(c.output.c_str());
     SelectOutputs(c.mac, !c.mac);
-    const savertest::ToolRun built = savertest::RunBuildTool(list, projectFolder, c.fileSizeLimit);
+    const savertest::ToolOutcome built = savertest::RunBuildTool(list, projectFolder, c.fileSizeLimit);
     EXPECT_EQ(built.signal, 0);
     EXPECT_EQ(built.status, 1) << built.errors;
     EXPECT_NE(built.errors.find(c.output + "\""), std::string::npos) << built.errors;

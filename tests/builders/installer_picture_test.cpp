@@ -331,14 +331,14 @@ TEST_F(PictureBuild, APictureOfFewBytesAndManyPixelsCostsAnInstallerNoMoreThanIt
     list.SetOutputMacUniversalInstaller(mac);
     list.SetOutputWinInstaller(!mac);
     list.SetInstallerHasCustomPic(false);
-    const savertest::ToolRun plain = savertest::RunBuildTool(list, projectFolder);
+    const savertest::ToolOutcome plain = savertest::RunBuildTool(list, projectFolder);
     ASSERT_EQ(plain.status, 0) << plain.output;
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (mac ? " in the Mac installer" : " in the Windows installer"));
       const std::string picture = projectFolder + c.name;
       list.SetInstallerHasCustomPic(true);
       ASSERT_TRUE(list.SetInstallerCustomPic(CPathName(picture)));
-      const savertest::ToolRun run = savertest::RunBuildTool(list, projectFolder);
+      const savertest::ToolOutcome run = savertest::RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_EQ(run.output.find("the installer is built without it") == std::string::npos, c.goesIn) << run.output;
       if (!c.goesIn) {
@@ -422,7 +422,7 @@ TEST_F(PictureBuild, TheStatusSaysWhyAPictureIsLeftOutOrMayShowWrong) {
       SCOPED_TRACE(std::string(c.name) + (mac ? " in the Mac installer" : " in the Windows installer"));
       list.SetInstallerHasCustomPic(true);
       ASSERT_TRUE(list.SetInstallerCustomPic(CPathName(projectFolder + c.name)));
-      const savertest::ToolRun run = savertest::RunBuildTool(list, projectFolder);
+      const savertest::ToolOutcome run = savertest::RunBuildTool(list, projectFolder);
       ASSERT_EQ(run.status, 0) << run.output;
       EXPECT_NE(run.output.find(c.note), std::string::npos) << run.output;
       // The picture drawn as far as it could be read goes in.

@@ -111,7 +111,7 @@ TEST(LegacyBuildTool, AVolumeWithoutLinksIsGivenAsTheReasonTheInstallerFails) {
     ASSERT_TRUE(saver.WriteXml(writer));
     ASSERT_TRUE(writer.Close());
   }
-  const savertest::ToolRun run = savertest::RunTool("gb_build_legacy", {project, output}, folder + "run");
+  const savertest::ToolOutcome run = savertest::RunTool("gb_build_legacy", {project, output}, folder + "run");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.errors.find(output + "InstallAquarium.app/"), std::string::npos) << run.errors;
   EXPECT_NE(run.errors.find(": the volume does not support symbolic links."), std::string::npos) << run.errors;

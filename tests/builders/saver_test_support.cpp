@@ -25,6 +25,7 @@
 #include "platform/roots.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/model_fixtures.h"
+#include "tests/builders/tool_builds.h"
 #include "tests/support/test_support.h"
 
 namespace savertest {
@@ -341,59 +342,29 @@ bool AllOutputsTest::LogMentions(const std::string& text) const {
   return false;
 }
 
-ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
-                u64 fileSizeLimit) {
-  ToolRun run;
-  // The tools lie in the build tree beside the tests' folder.
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return run;
-  std::string path(self, size_t(length));
-  path = path.substr(0, path.rfind('/')) + "/../tools/" + tool;
-  if (access(path.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << "no tool at " << path;
-    return run;
-  }
-  std::vector<char*> argv{path.data()};
-  std::vector<std::string> held = arguments;
-  for (std::string& argument : held) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const std::string output = logBase + ".out", errors = logBase + ".err";
-  // Only what may be called between fork and exec happens in the child.
-  const pid_t child = fork();
-  if (child == 0) {
-    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(127);
-    signal(SIGXFSZ, SIG_DFL);
-    if (fileSizeLimit > 0) {
-      const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
-    }
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  if (child < 0) return run;
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) return run;
-  if (WIFEXITED(status)) run.status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-  run.output = gbtest::ReadTextFile(output);
-  run.errors = gbtest::ReadTextFile(errors);
-  run.peak = u64(usage.ru_maxrss) * 1024;
-  return run;
+ToolOutcome RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
+                    u64 fileSizeLimit) {
+  ToolOutcome outcome;
+  buildtest::ToolRun run(tool, arguments, logBase, nullptr, fileSizeLimit);
+  const int status = run.Wait();
+  if (run.Pid() <= 0) return outcome;
+  outcome.status = status < 0 ? -1 : status;
+  outcome.signal = run.Signal();
+  outcome.output = run.StandardOutput();
+  outcome.errors = run.StandardError();
+  outcome.peak = run.Peak();
+  return outcome;
 }
 
-ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit) {
+ToolOutcome RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit) {
   const std::string project = folder + "Aquarium.gmx";
   {
     CXmlWriter writer;
-    if (!writer.Open(CPathName(project), CXmlWriteOptions(), true)) return ToolRun();
+    if (!writer.Open(CPathName(project), CXmlWriteOptions(), true)) return ToolOutcome();
     writer.WriteText("<glimmerbox version_major=\"2\" version_minor=\"6\">\n");
-    if (!list.WriteXml(writer)) return ToolRun();
+    if (!list.WriteXml(writer)) return ToolOutcome();
     writer.WriteText("</glimmerbox>\n");
-    if (!writer.Close()) return ToolRun();
+    if (!writer.Close()) return ToolOutcome();
   }
   return RunTool("gb_build_project", {project}, folder + "build", fileSizeLimit);
 }

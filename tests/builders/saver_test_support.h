@@ -84,7 +84,7 @@ class SaverProjectTest : public ::testing::Test {
 };
 
 // What a build tool did in a process of its own.
-struct ToolRun {
+struct ToolOutcome {
   int status = -1;  // its exit status; -1 when it did not run or exit
   int signal = 0;   // the signal that ended it, when one did
   std::string output;  // what it wrote on standard output
@@ -99,11 +99,11 @@ struct ToolRun {
 // in files named `logBase` + ".out" and ".err". With a `fileSizeLimit`
 // (bytes), the files it writes may grow no larger, as after a shell's
 // `ulimit -f`, which leaves the signal SIGXFSZ at its default action.
-ToolRun RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
+ToolOutcome RunTool(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
                 u64 fileSizeLimit = 0);
 // Writes the list into a project file "Aquarium.gmx" in `folder` and runs
 // gb_build_project on it (with the file-size limit, when one is given).
-ToolRun RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit = 0);
+ToolOutcome RunBuildTool(CSaverDataList& list, const std::string& folder, u64 fileSizeLimit = 0);
 
 // What an output holds: path to bytes, as gbtest::TreeContents gives them
 // ("x/" for a folder, "->text" for a link).

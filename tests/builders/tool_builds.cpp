@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,33 +60,39 @@ std::string ToolPath(const std::string& name) {
 }
 
 ToolRun::ToolRun(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
-                 const ToolUser* user)
+                 const ToolUser* user, uint64_t fileSizeLimit)
     : log_(logBase) {
   const std::string path = ToolPath(tool);
+  if (access(path.c_str(), X_OK) != 0) {
+    ADD_FAILURE() << "no tool at " << path;
+    status_ = -2;
+    return;
+  }
   std::vector<char*> argv{const_cast<char*>(path.c_str())};
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  if (user) {
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open((log_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = open((log_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || setgroups(0, nullptr) != 0 ||
-          setresgid(user->uid, user->uid, user->uid) != 0 || setresuid(user->uid, user->uid, user->uid) != 0 ||
-          setenv("HOME", user->home.c_str(), 1) != 0 || setenv("TMPDIR", user->work.c_str(), 1) != 0)
-        _exit(126);
-      execv(path.c_str(), argv.data());
-      _exit(127);
+  const std::string output = log_ + ".out", errors = log_ + ".err";
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) _exit(126);
+    signal(SIGXFSZ, SIG_DFL);
+    if (fileSizeLimit > 0) {
+      const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
     }
-    EXPECT_GT(pid_, 0) << path;
-    return;
+    if (user && (setgroups(0, nullptr) != 0 || setresgid(user->uid, user->uid, user->uid) != 0 ||
+                 setresuid(user->uid, user->uid, user->uid) != 0 || setenv("HOME", user->home.c_str(), 1) != 0 ||
+                 setenv("TMPDIR", user->work.c_str(), 1) != 0))
+      _exit(126);
+    execv(path.c_str(), argv.data());
+    _exit(127);
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (log_ + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, (log_ + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
-  posix_spawn_file_actions_destroy(&actions);
+  if (pid_ < 0) {
+    pid_ = 0;
+    status_ = -2;
+  }
   EXPECT_GT(pid_, 0) << path;
 }
 
@@ -97,31 +103,39 @@ ToolRun::~ToolRun() {
   }
 }
 
+void ToolRun::Ended(int status, const ::rusage& usage) {
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  peak_ = uint64_t(usage.ru_maxrss) * 1024;
+}
+
 int ToolRun::Wait() {
   if (status_ != kRunning || pid_ <= 0) return status_;
   int status = 0;
-  if (waitpid(pid_, &status, 0) != pid_) return status_ = -2;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  struct rusage usage {};
+  if (wait4(pid_, &status, 0, &usage) != pid_) return status_ = -2;
+  Ended(status, usage);
   return status_;
 }
 
 int ToolRun::KillAfter(double seconds) {
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-  if (pid_ > 0) kill(pid_, SIGKILL);
+  if (pid_ > 0 && status_ == kRunning) kill(pid_, SIGKILL);
   return Wait();
 }
 
 bool ToolRun::Running() {
   if (status_ != kRunning || pid_ <= 0) return false;
   int status = 0;
-  if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
-  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  struct rusage usage {};
+  if (wait4(pid_, &status, WNOHANG, &usage) != pid_) return true;
+  Ended(status, usage);
   return false;
 }
 
-std::string ToolRun::Output() const {
-  return gbtest::ReadTextFile(log_ + ".out") + gbtest::ReadTextFile(log_ + ".err");
-}
+std::string ToolRun::StandardOutput() const { return gbtest::ReadTextFile(log_ + ".out"); }
+std::string ToolRun::StandardError() const { return gbtest::ReadTextFile(log_ + ".err"); }
+std::string ToolRun::Output() const { return StandardOutput() + StandardError(); }
 
 std::string CurrentProjectText(const std::string& output, const std::vector<std::string>& extras,
                                const ChosenOutputs& chosen, const std::string& readMe) {

@@ -3,6 +3,7 @@
 // they read, and bytes that do not compress for the files they pack.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -29,31 +30,46 @@ struct ToolUser {
 };
 
 // A tool of the build tree running in the background, with this process's
-// environment (or as another user, with its own folders); what it prints
-// goes to files beside `logBase`. A tool still running when this goes is
-// stopped.
+// environment (or as another user `user`, with its own folders); what it
+// prints goes to files beside `logBase`. With a `fileSizeLimit` (bytes),
+// the files it writes may grow no larger, as after a shell's `ulimit -f`,
+// which leaves the signal SIGXFSZ at its default action. A tool still
+// running when this goes is stopped.
 class ToolRun {
  public:
   ToolRun(const std::string& tool, const std::vector<std::string>& arguments, const std::string& logBase,
-          const ToolUser* user = nullptr);
+          const ToolUser* user = nullptr, uint64_t fileSizeLimit = 0);
   ~ToolRun();
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
 
-  // The exit status; -1 when the tool was stopped by a signal.
+  // The exit status; -1 when the tool was stopped by a signal (Signal()
+  // tells which), -2 when it did not run.
   int Wait();
   // Stops the tool `seconds` after now unless it has ended; its status.
   int KillAfter(double seconds);
   pid_t Pid() const { return pid_; }
   bool Running();
+  // After Wait: the signal that ended it, 0 when none did.
+  int Signal() const { return signal_; }
+  // After Wait: the most memory it held, its resident high-water mark
+  // (which starts at the test process's own), in bytes.
+  uint64_t Peak() const { return peak_; }
   // What it printed on standard output, then on standard error.
   std::string Output() const;
+  std::string StandardOutput() const;
+  std::string StandardError() const;
 
  private:
+  // Takes the ended child's status (and its use of resources).
+  void Ended(int status, const ::rusage& usage);
+
   static constexpr int kRunning = -3;
   std::string log_;
   pid_t pid_ = 0;
   int status_ = kRunning;
+  int signal_ = 0;
+  uint64_t peak_ = 0;
 };
 
 // The outputs a project of the current generation builds.
