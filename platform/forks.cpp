@@ -630,6 +630,25 @@ OSErr DeleteItem(const std::string& hostPath) {
 
 namespace {
 
+// Why a rename of the item at `from` to `to` failed with `error`. A volume
+// that does not accept the new name answers EINVAL or EILSEQ (FAT and
+// exFAT volumes), or even ENOENT (exFAT through FUSE): while the item and
+// the folder it goes into are both there, that is what those answers mean.
+// EINVAL for a folder moved into itself is badMovErr.
+[[nodiscard]] OSErr RenameError(int error, const std::string& from, const std::string& to) {
+  if (error == ENOENT || error == EINVAL || error == EILSEQ) {
+    std::string item = from;
+    while (item.size() > 1 && item.back() == '/') item.pop_back();
+    const bool intoItself = to.size() > item.size() && to.compare(0, item.size(), item) == 0 && to[item.size()] == '/';
+    if (error == EINVAL && intoItself) return badMovErr;
+    struct stat moved, folder;
+    if (!intoItself && lstat(from.c_str(), &moved) == 0 && stat(HostParentFolder(to).c_str(), &folder) == 0 &&
+        S_ISDIR(folder.st_mode))
+      return nameRefusedErr;
+  }
+  return ErrnoToOSErrAt(error, to);
+}
+
 // Moves an item to a path that must not exist, then carries its sidecar
 // along (or clears a stale one at the destination). Rolls back the move when
 // the sidecar cannot follow.
@@ -639,12 +658,12 @@ namespace {
   if (SidecarPlaceTaken(SidecarPath(from), SidecarPath(to))) return dupFNErr;
   BeforeRename();
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return LastError();
+    if (errno != EINVAL && errno != ENOSYS) return RenameError(errno, from, to);
     // A file system without no-replace renames (or a folder moved into
     // itself, which the plain rename reports): check, then rename.
     struct stat existing;
     if (lstat(to.c_str(), &existing) == 0) return dupFNErr;
-    if (rename(from.c_str(), to.c_str()) != 0) return errno == EINVAL ? OSErr(badMovErr) : LastError();
+    if (rename(from.c_str(), to.c_str()) != 0) return RenameError(errno, from, to);
   }
   std::string fromSidecar = SidecarPath(from), toSidecar = SidecarPath(to);
   if (!IsAppleDoubleFile(fromSidecar)) {
@@ -655,7 +674,7 @@ namespace {
   }
   BeforeRename();
   if (rename(fromSidecar.c_str(), toSidecar.c_str()) == 0) return noErr;
-  OSErr result = LastError();
+  OSErr result = RenameError(errno, fromSidecar, toSidecar);
   BeforeRename();
   rename(to.c_str(), from.c_str());
   return result;
@@ -736,7 +755,7 @@ OSErr PutInPlace(const std::string& newPath, const std::string& target, std::str
     // A file over a file: rename replaces it in one step.
     if (SidecarPlaceTaken(SidecarPath(newPath), SidecarPath(target))) return dupFNErr;
     BeforeRename();
-    if (rename(newPath.c_str(), target.c_str()) != 0) return LastError();
+    if (rename(newPath.c_str(), target.c_str()) != 0) return RenameError(errno, newPath, target);
     const std::string freshSidecar = SidecarPath(newPath), targetSidecar = SidecarPath(target);
     if (IsAppleDoubleFile(freshSidecar)) {
       BeforeRename();

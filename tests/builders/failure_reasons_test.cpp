@@ -234,6 +234,7 @@ enum class Volume {
   kFewInodes,     // a tmpfs of 32 inodes
   kPlain,         // a folder of the test's own
   kNoAttributes,  // a FUSE volume without extended attributes: Finder information goes into sidecars
+  kExfat,         // an exFAT volume, which refuses some names
 };
 
 // A volume of that kind at the test folder `name` while it lives.
@@ -247,25 +248,29 @@ class TestVolume {
       case Volume::kNoAttributes:
         fuse_.emplace(gbtest::MakeTempFolder(name + "-source"), folder_, std::vector<std::string>{"--xattr-none"});
         break;
+      case Volume::kExfat: exfat_.emplace(folder_); break;
     }
   }
   // False when it cannot be had here.
-  bool IsMounted() const { return tmpfs_ ? tmpfs_->IsMounted() : fuse_ ? fuse_->IsMounted() : true; }
+  bool IsMounted() const {
+    return tmpfs_ ? tmpfs_->IsMounted() : fuse_ ? fuse_->IsMounted() : exfat_ ? exfat_->IsMounted() : true;
+  }
   const std::string& Folder() const { return folder_; }
 
  private:
   std::string folder_;
   std::optional<gbtest::TmpfsVolume> tmpfs_;
   std::optional<gbtest::PassThroughVolume> fuse_;
+  std::optional<gbtest::ExfatVolume> exfat_;
 };
 
 }  // namespace
 
 // A build that a volume refuses (full of data or of inodes, a file past the
-// file-size limit, a name too long, a sidecar's place taken) ends with a
-// message that gives the true reason and names the output as the user
-// knows it; the tool exits with its failure, not by a signal, leaves
-// nothing half-made and keeps what was there.
+// file-size limit, a name too long or not accepted, a sidecar's place
+// taken) ends with a message that gives the true reason and names the
+// output as the user knows it; the tool exits with its failure, not by a
+// signal, leaves nothing half-made and keeps what was there.
 TEST_F(ReasonedBuild, TheBuildToolSaysWhyAVolumeRefusedAnOutputAndKeepsWhatWasThere) {
   std::string noise(600000, '\0');
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
@@ -297,6 +302,8 @@ TEST_F(ReasonedBuild, TheBuildToolSaysWhyAVolumeRefusedAnOutputAndKeepsWhatWasTh
       {"the sidecar's place taken by a file of the user's", Volume::kNoAttributes, 0, false, "Aquarium.scr",
        {{"Aquarium.scr", "earlier"}, {"._Aquarium.scr", "the user's notes"}},
        "the file \"._Aquarium.scr\" beside it, where its resource fork and Finder information go, is another file"},
+      {"a name the volume does not accept", Volume::kExfat, 0, true, "What?.saver",
+       {{"Aquarium.saver/Contents/Info.plist", "earlier"}}, "the volume does not accept the name"},
   };
   int run = 0;
   for (const auto& c : cases) {

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/capability.h>
+#include <linux/loop.h>
 #include <sched.h>
 #include <spawn.h>
-#include <sys/prctl.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -254,6 +256,40 @@ TmpfsVolume::TmpfsVolume(const std::string& mountPoint, const std::string& optio
 
 TmpfsVolume::~TmpfsVolume() {
   if (mounted_) static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
+}
+
+ExfatVolume::ExfatVolume(const std::string& mountPoint, unsigned megabytes) : mountPoint_(mountPoint) {
+  if (geteuid() != 0) return;
+  std::string folder = mountPoint;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  image_ = folder + ".exfat";
+  const int image = open(image_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (image < 0) return;
+  const bool made = ftruncate(image, off_t(megabytes) << 20) == 0 && RunQuietly({"mkfs.exfat", image_}) == 0;
+  // The image on a free loop device.
+  const int control = made ? open("/dev/loop-control", O_RDWR | O_CLOEXEC) : -1;
+  const int number = control >= 0 ? ioctl(control, LOOP_CTL_GET_FREE) : -1;
+  if (control >= 0) close(control);
+  if (number >= 0) {
+    const std::string device = "/dev/loop" + std::to_string(number);
+    const int loop = open(device.c_str(), O_RDWR | O_CLOEXEC);
+    if (loop >= 0 && ioctl(loop, LOOP_SET_FD, image) == 0) device_ = device;
+    if (loop >= 0) close(loop);
+  }
+  close(image);
+  mounted_ = !device_.empty() && RunQuietly({"mount.exfat-fuse", device_, mountPoint}) == 0;
+}
+
+ExfatVolume::~ExfatVolume() {
+  if (mounted_) Unmount(mountPoint_);
+  if (!device_.empty()) {
+    const int loop = open(device_.c_str(), O_RDWR | O_CLOEXEC);
+    // The device lets go of the image once the volume is unmounted.
+    for (int tries = 0; loop >= 0 && tries < 100 && ioctl(loop, LOOP_CLR_FD, 0) != 0 && errno == EBUSY; ++tries)
+      usleep(10000);
+    if (loop >= 0) close(loop);
+  }
+  if (!image_.empty()) unlink(image_.c_str());
 }
 
 PassThroughVolume::PassThroughVolume(const std::string& source, const std::string& mountPoint,

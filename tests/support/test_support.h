@@ -141,6 +141,26 @@ class TmpfsVolume {
   bool mounted_ = false;
 };
 
+// An exFAT volume of its own at `mountPoint` while it lives: an image file
+// of `megabytes` MiB beside the mount point, on a loop device, mounted
+// through FUSE (exfat-fuse). Such a volume keeps no modes, owners, links or
+// extended attributes, tells names apart without their case and refuses
+// names that hold any of * ? : < > | " and \. IsMounted is false where it
+// cannot be had (not root, no loop devices, no exFAT tools): a test then
+// skips.
+class ExfatVolume {
+ public:
+  ExfatVolume(const std::string& mountPoint, unsigned megabytes = 32);
+  ~ExfatVolume();
+  ExfatVolume(const ExfatVolume&) = delete;
+  ExfatVolume& operator=(const ExfatVolume&) = delete;
+  bool IsMounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_, image_, device_;
+  bool mounted_ = false;
+};
+
 // A pass-through FUSE volume (bindfs) of `source` at `mountPoint` while it
 // lives, with bindfs's `options` (e.g. "--xattr-none" for a volume without
 // extended attributes); such a volume cannot exchange two items. IsMounted
