@@ -77,8 +77,8 @@ void ReportPreferencesFile(UInt32 text, bool reading) {
     if (number.Format(CStringBuffer(kErrorNumberReason).GetText(), int(preferences.storeError)))
       reason = number.GetText();
   }
-  ShowStopBoxById(nullptr, kErrorTitle, text, plat::Utf8ToMacRomanLossy(preferences.storePath).c_str(),
-                  reason.c_str());
+  ShowStopBoxByIdNaming(nullptr, kErrorTitle, text, {plat::Utf8ToMacRomanLossy(preferences.storePath), reason},
+                        {preferences.storePath, plat::MacRomanToUtf8(reason)});
 }
 
 }  // namespace
@@ -247,9 +247,10 @@ bool InitialiseApplication() {
   if (!AppPreferences().Load())
     ReportPreferencesFile(kUnreadPreferencesText, true);
   else if (!AppPreferences().storeDamage.empty())
-    ShowStopBoxById(nullptr, kErrorTitle, kDamagedPreferencesText,
-                    plat::Utf8ToMacRomanLossy(AppPreferences().storePath).c_str(),
-                    plat::Utf8ToMacRomanLossy(AppPreferences().storeDamage).c_str());
+    ShowStopBoxByIdNaming(nullptr, kErrorTitle, kDamagedPreferencesText,
+                          {plat::Utf8ToMacRomanLossy(AppPreferences().storePath),
+                           plat::Utf8ToMacRomanLossy(AppPreferences().storeDamage)},
+                          {AppPreferences().storePath, AppPreferences().storeDamage});
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "builders/saver_data_list.h"
+#include "platform/text_encoding.h"
 #include "ui/file_dialog.h"
 #include "ui/message_box.h"
 
@@ -208,7 +209,8 @@ bool CSettingsPage::SetMovie(const CPathName& path, bool nameProject) {
     if (taken && nameProject) list.SetName(path.GetName(true).c_str());
   });
   if (!taken) {
-    ShowStopBoxById(GetWindowRef(), kErrorTitle, kNotAMovieText, path.GetText());
+    ShowStopBoxByIdNaming(GetWindowRef(), kErrorTitle, kNotAMovieText, path.GetText(),
+                          plat::ToHostPath(path.GetAbsolutePath(0)));
     ShowPath(movie_, List().GetRootItem()->GetSwfFile());
     return false;
   }

@@ -303,34 +303,42 @@ GB_BOX_BY_ID(ShowNoteBoxById, kBoxIconNote | kBoxOk, false)
 
 namespace {
 
-std::string FormatArguments(size_t capacity, const char* format, ...) {
-  va_list arguments;
-  va_start(arguments, format);
-  std::string text = FormatText(capacity, format, arguments);
-  va_end(arguments);
-  return text;
+// `format` with each "%s" in turn taken by one of `texts`, whole and as
+// they stand ('%' included), and "%%" as "%".
+std::string FillIn(const std::string& format, const std::vector<std::string>& texts) {
+  std::string filled;
+  size_t next = 0;
+  for (size_t at = 0; at < format.size(); ++at) {
+    if (format[at] == '%' && at + 1 < format.size() && format[at + 1] == 's' && next < texts.size()) {
+      filled += texts[next++];
+      ++at;
+    } else if (format[at] == '%' && at + 1 < format.size() && format[at + 1] == '%') {
+      filled += '%';
+      ++at;
+    } else {
+      filled += format[at];
+    }
+  }
+  return filled;
 }
 
 }  // namespace
 
 UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, const std::string& text,
                              const std::string& hostText) {
+  return ShowStopBoxByIdNaming(parent, titleNumber, textNumber, std::vector<std::string>{text},
+                               std::vector<std::string>{hostText});
+}
+
+UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber,
+                             const std::vector<std::string>& texts, const std::vector<std::string>& hostTexts) {
   bool titleLoaded = false, textLoaded = false;
   std::string title = LoadText(titleNumber, &titleLoaded);
   std::string format = LoadText(textNumber, &textLoaded);
   if (!titleLoaded) title = "Error";
   if (!textLoaded) format = "Error";
-  const std::string shown = FormatArguments(256, format.c_str(), text.c_str());
-  // The host form holds up to three bytes for each Mac Roman one; a cut
-  // character at its end goes.
-  std::string host = FormatArguments(size_t(3) * 256, plat::MacRomanToUtf8(format).c_str(), hostText.c_str());
-  size_t start = host.size();
-  while (start > 0 && (UInt8(host[start - 1]) & 0xC0) == 0x80) --start;
-  if (start > 0 && UInt8(host[start - 1]) >= 0xC0) {
-    const UInt8 lead = UInt8(host[start - 1]);
-    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (host.size() - (start - 1) < length) host.resize(start - 1);
-  }
+  const std::string shown = FillIn(format, texts);
+  const std::string host = FillIn(plat::MacRomanToUtf8(format), hostTexts);
   return ShowText(parent, kBoxIconStop | kBoxOk, title.c_str(), shown.c_str(), &host);
 }
 

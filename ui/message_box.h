@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/carbon_events.h"
 
@@ -48,8 +49,15 @@ UInt32 ShowNoteBoxById(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, 
 // files: `text` in Mac Roman, `hostText` the same text in the host's form
 // (UTF-8), which the box shows, so that every file is named as the user
 // named it, also where Mac Roman has no character for its name.
+// The text is shown whole, however long the argument (a path deep in
+// folders, a reason).
 UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber, const std::string& text,
                              const std::string& hostText);
+// The same for a text with as many "%s" as `texts` holds: each taken in
+// turn by one of `texts` (Mac Roman), and in the host's form by the same
+// one of `hostTexts` (UTF-8).
+UInt32 ShowStopBoxByIdNaming(WindowRef parent, UInt32 titleNumber, UInt32 textNumber,
+                             const std::vector<std::string>& texts, const std::vector<std::string>& hostTexts);
 // A sheet on the parent (the front window when null); the call returns once
 // a button was pressed.
 UInt32 ShowMessageSheet(WindowRef parent, UInt32 flags, const char* title, const char* text);

@@ -135,6 +135,24 @@ TEST_F(MessageBoxes, BoxesByNumberFallBackToErrorOnlyForTheStopBox) {
   EXPECT_EQ(Last().text, "Cancel");
 }
 
+// A box that names files shows them whole, however long, in both forms,
+// with a '%' of a name as it stands.
+TEST_F(MessageBoxes, BoxesThatNameFilesShowThemWhole) {
+  const std::string deep = "/" + std::string(300, 'd') + "/100% \x8A" "e.gmx";  // Mac Roman: "ä"
+  const std::string hostDeep = "/" + std::string(300, 'd') + "/100% \xC3\xA4" "e.gmx";
+  const std::string movie = "/" + std::string(200, 'm') + "/Movie.swf";
+  // "The project cannot be saved as "%s": it would replace "%s", which the project reads. ..."
+  ShowStopBoxByIdNaming(nullptr, 10000, 105, std::vector<std::string>{deep, movie},
+                        std::vector<std::string>{hostDeep, movie});
+  EXPECT_EQ(Last().title, "Error");
+  EXPECT_EQ(Last().text, "The project cannot be saved as \"" + deep + "\": it would replace \"" + movie +
+                             "\", which the project reads. Save it under another name.");
+  EXPECT_EQ(Last().hostText, "The project cannot be saved as \"" + hostDeep + "\": it would replace \"" + movie +
+                                 "\", which the project reads. Save it under another name.");
+  ShowStopBoxByIdNaming(nullptr, 10000, 100, deep, hostDeep);
+  EXPECT_EQ(Last().hostText, "The file \"" + hostDeep + "\" cannot be found.");
+}
+
 TEST_F(MessageBoxes, SystemsBefore10UseTheClassicAlert) {
   plat::SetGestaltValue(FourCC("sysv"), 0x0922);
   CDialogWindow parent;
