@@ -161,12 +161,14 @@ bool CSwfItem::WriteWindowElement(CXmlWriter& writer, const CMovieStamps* stamps
   // The check of the movie packed beside the document, when there is one;
   // a movie that cannot be read is checked over a stamp of 0 and 0.
   u32 crc = 0, size = 0;
-  const auto packed = stamps && !swf.IsEmpty() ? stamps->find(swf.GetName(false)) : CMovieStamps::const_iterator();
-  if (stamps && !swf.IsEmpty() && packed != stamps->end()) {
-    crc = packed->second.crc;
-    size = packed->second.size;
-  } else if (!swf.IsEmpty() && !GetSwfFileStamp(swf, &crc, &size)) {
-    crc = size = 0;
+  if (!swf.IsEmpty()) {
+    const auto packed = stamps ? stamps->find(swf.GetName(false)) : CMovieStamps::const_iterator();
+    if (stamps && packed != stamps->end()) {
+      crc = packed->second.crc;
+      size = packed->second.size;
+    } else if (!GetSwfFileStamp(swf, &crc, &size)) {
+      crc = size = 0;
+    }
   }
   WriteUnsignedAttribute(writer, "d1", check_words[0]);
   WriteUnsignedAttribute(writer, "d2", check_words[1]);

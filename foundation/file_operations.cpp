@@ -462,10 +462,8 @@ int RemoveLeftoversOfStoppedSaves(const CPathName& file) {
 
 int RemoveLeftoversOfStoppedSaves(const std::vector<CPathName>& files) {
   std::set<std::string> folders;
-  for (const CPathName& file : files) {
-    const std::string host = file.IsEmpty() ? std::string() : plat::ToHostPath(file.GetAbsolutePath(0));
-    if (!host.empty()) folders.insert(plat::HostParentFolder(host));
-  }
+  for (const CPathName& file : files)
+    if (const std::string host = HostPathOf(file); !host.empty()) folders.insert(plat::HostParentFolder(host));
   int removed = 0;
   for (const std::string& folder : folders) {
     // A save stopped while it held the folder's turn leaves the turn's file.

@@ -80,6 +80,36 @@ ssize_t ReadFully(int fd, UInt8* out, size_t count, uint64_t offset) {
   return ssize_t(done);
 }
 
+// Reads the first `count` bytes of the open file (all of them when it
+// holds fewer), which holds at most `maxBytes`, into `bytes`, as one
+// version of it: read again while it changes (a read that ends early, a
+// byte past what a whole read read, a state that moved), up to
+// kMaxFileReadAttempts reads. 0 with the state of the version read in
+// `*state`, or the error.
+template <typename Bytes>
+int ReadOneVersion(const std::string& hostPath, int fd, uint64_t maxBytes, uint64_t count, Bytes* bytes,
+                   FileState* state) {
+  int error = kFileChangedError;
+  for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
+    if ((error = BeginAttempt(fd, maxBytes, state)) != 0) break;
+    const uint64_t wanted = std::min(count, state->size);
+    bytes->resize(size_t(wanted));
+    BeforeFileRead(hostPath, FileReadStep::reading, 0);
+    const ssize_t done = ReadFully(fd, reinterpret_cast<UInt8*>(bytes->data()), bytes->size(), 0);
+    if (done < 0) {
+      error = errno;
+      break;
+    }
+    // A whole read also sees a file grown past its size; the head of one,
+    // only one that was written meanwhile.
+    FileState after;
+    const bool heldStill = wanted == state->size ? FileHeldStill(fd, *state, wanted)
+                                                 : GetFileState(fd, &after) && SameFileState(*state, after);
+    if (uint64_t(done) != wanted || !heldStill) error = kFileChangedError;
+  }
+  return error;
+}
+
 template <typename Bytes>
 [[nodiscard]] bool ReadRegularFileInto(const std::string& hostPath, size_t maxBytes, Bytes* out, int* fileError,
                                        struct stat* opened = nullptr) {
@@ -87,16 +117,8 @@ template <typename Bytes>
   const int fd = OpenRegularFile(hostPath, &error);
   if (fd >= 0) {
     Bytes bytes;
-    error = kFileChangedError;
-    for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
-      FileState before;
-      if ((error = BeginAttempt(fd, maxBytes, &before)) != 0) break;
-      bytes.resize(size_t(before.size));
-      BeforeFileRead(hostPath, FileReadStep::reading, 0);
-      const ssize_t done = ReadFully(fd, reinterpret_cast<UInt8*>(bytes.data()), bytes.size(), 0);
-      if (done < 0) error = errno;
-      else if (uint64_t(done) != before.size || !FileHeldStill(fd, before, before.size)) error = kFileChangedError;
-    }
+    FileState state;
+    error = ReadOneVersion(hostPath, fd, maxBytes, UINT64_MAX, &bytes, &state);
     // The status of the version read: it held still through the read.
     if (!error && opened && fstat(fd, opened) != 0) error = errno;
     if (!error) out->swap(bytes);
@@ -227,21 +249,11 @@ bool ReadRegularFileHead(const std::string& hostPath, size_t count, std::vector<
   const int fd = OpenRegularFile(hostPath, &error);
   if (fd >= 0) {
     std::vector<UInt8> head;
-    FileState before, after;
-    error = kFileChangedError;
-    for (int attempt = 0; attempt < kMaxFileReadAttempts && error == kFileChangedError; ++attempt) {
-      if ((error = BeginAttempt(fd, UINT64_MAX, &before)) != 0) break;
-      head.resize(size_t(std::min<uint64_t>(count, before.size)));
-      BeforeFileRead(hostPath, FileReadStep::reading, 0);
-      const ssize_t done = ReadFully(fd, head.data(), head.size(), 0);
-      if (done < 0) error = errno;
-      // The size and the bytes are one version when nothing was written meanwhile.
-      else if (size_t(done) != head.size() || !GetFileState(fd, &after) || !SameFileState(before, after))
-        error = kFileChangedError;
-    }
+    FileState state;
+    error = ReadOneVersion(hostPath, fd, UINT64_MAX, count, &head, &state);
     if (!error) {
       out->swap(head);
-      *size = before.size;
+      *size = state.size;
     }
     close(fd);
   }

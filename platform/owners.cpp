@@ -280,15 +280,20 @@ bool ClaimOpenFile(int fd) { return fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0
 
 namespace {
 
+// Whether `path` names the file `opened` is.
+[[nodiscard]] bool NamesFile(const std::string& path, const struct stat& opened) {
+  struct stat named;
+  return lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
+}
+
 // Removes the regular file at `path` when no process holds it locked: it is
 // removed while this process holds the lock, and only the file it locked.
 [[nodiscard]] bool RemoveIfUnclaimed(const std::string& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  struct stat opened, named;
+  struct stat opened;
   const bool removed = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                       lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
-                       named.st_ino == opened.st_ino && unlink(path.c_str()) == 0;
+                       NamesFile(path, opened) && unlink(path.c_str()) == 0;
   close(fd);
   return removed;
 }
@@ -322,12 +327,6 @@ constexpr int kRefusedTurnFileAttempts = 50;
 // removed by the process that held the turn: each time, another process
 // has had its turn.
 constexpr int kTurnRounds = 10000;
-
-// Whether `path` names the file `opened` is.
-[[nodiscard]] bool NamesFile(const std::string& path, const struct stat& opened) {
-  struct stat named;
-  return lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino;
-}
 
 // Whether this process may add, rename or remove items in `hostFolder`.
 [[nodiscard]] bool MayChangeFolder(const std::string& hostFolder) {

@@ -26,6 +26,7 @@
 #include "platform/text_encoding.h"
 #include "tests/builders/archive_test_support.h"
 #include "tests/builders/saver_test_support.h"
+#include "tests/builders/tool_builds.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -161,8 +162,7 @@ TEST_F(ReasonedBuild, ABuildOntoAFullVolumeSaysTheDiskIsFullAndNamesTheOutput) {
   const std::string volume = gbtest::MakeTempFolder("full-volume");
   const gbtest::TmpfsVolume mounted(volume, "size=256k");
   if (!mounted.IsMounted()) GTEST_SKIP() << "no small volume can be mounted here";
-  std::string noise(600000, '\0');
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  const std::string noise = buildtest::Noise(600000, 1);
   AddExtra(AddFile("noise.bin", noise));
   // The Mac saver fails copying the file into the bundle, and names it;
   // the Windows saver fails writing itself.
@@ -272,8 +272,7 @@ class TestVolume {
 // output as the user knows it; the tool exits with its failure, not by a
 // signal, leaves nothing half-made and keeps what was there.
 TEST_F(ReasonedBuild, TheBuildToolSaysWhyAVolumeRefusedAnOutputAndKeepsWhatWasThere) {
-  std::string noise(600000, '\0');
-  for (size_t i = 0; i < noise.size(); ++i) noise[i] = char((i * 2654435761u) >> 13);
+  const std::string noise = buildtest::Noise(600000, 1);
   AddFile("Extras/noise.bin", noise);
   for (int i = 0; i < 48; ++i) AddFile("Extras/note" + std::to_string(i) + ".txt", "note");
   const std::string noiseFile = AddFile("noise.bin", noise);

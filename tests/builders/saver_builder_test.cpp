@@ -1,7 +1,6 @@
 #include "builders/saver_builder.h"
 
 #include <dirent.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <signal.h>
@@ -23,7 +22,6 @@
 #include "builders/mac_saver_bundle.h"
 #include "builders/staging_folder.h"
 #include "foundation/path_name.h"
-#include "foundation/xml_writer.h"
 #include "platform/controls.h"
 #include "platform/finder_info.h"
 #include "platform/forks.h"
@@ -34,8 +32,6 @@
 #include "tests/support/ui_test_support.h"
 #include "ui/dialog_window.h"
 #include "ui/static_text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -437,42 +433,13 @@ TEST_F(BundledTemplates, WithoutExchangeABuildStoppedBeforeAnyRenameNeverLosesAn
   EXPECT_GE(stopped, 2);
 }
 
-// Writes the list into a project file and runs gb_build_project on it: its
-// exit status, -1 when it did not run or exit.
-int RunBuildProject(CSaverDataList& list, const std::string& project) {
-  {
-    CXmlWriter writer;
-    if (!writer.Open(CPathName(project), CXmlWriteOptions(), true)) return -1;
-    writer.WriteText("<glimmerbox version_major=\"2\" version_minor=\"6\">\n");
-    if (!list.WriteXml(writer)) return -1;
-    writer.WriteText("</glimmerbox>\n");
-    if (!writer.Close()) return -1;
-  }
-  // The tool lies in the build tree beside the tests' folder.
-  char self[4096];
-  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (length <= 0) return -1;
-  std::string tool(self, size_t(length));
-  tool = tool.substr(0, tool.rfind('/')) + "/../tools/gb_build_project";
-  if (access(tool.c_str(), X_OK) != 0) {
-    ADD_FAILURE() << "no tool at " << tool;
-    return -1;
-  }
-  char* argv[] = {const_cast<char*>(tool.c_str()), const_cast<char*>(project.c_str()), nullptr};
-  pid_t child = 0;
-  if (posix_spawn(&child, tool.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 TEST_F(BundledTemplates, TheToolBuildsAProjectFile) {
   // All four outputs: both savers and both installers.
   list.SetMacUniversalInstallerFileName("Install_Aquarium.app");
   list.SetWinInstallerFileName("Install_Aquarium.exe");
   list.SetOutputMacUniversalInstaller(true);
   list.SetOutputWinInstaller(true);
-  EXPECT_EQ(RunBuildProject(list, projectFolder + "Aquarium.gmx"), 0);
+  EXPECT_EQ(savertest::RunBuildTool(list, projectFolder).status, 0);
   EXPECT_EQ(FolderEntries(outputFolder), (std::vector<std::string>{"Aquarium.saver/", "Aquarium.scr",
                                                                     "Install_Aquarium.app/", "Install_Aquarium.exe"}));
   EXPECT_EQ(FolderEntries(outputFolder + "Install_Aquarium.app/Contents/MacOS"), std::vector<std::string>{"Installer"});
@@ -505,7 +472,7 @@ TEST_F(BundledTemplates, TheToolBuildsNothingOfAProjectWhoseFilesAnOutputCannotH
     list.SetOutputMacUniversalInstaller(true);
     SelectOutputs(true, c.windows);
     list.SetOutputWinInstaller(c.windows);
-    EXPECT_EQ(RunBuildProject(list, projectFolder + "Aquarium.gmx"), 1) << c.what;
+    EXPECT_EQ(savertest::RunBuildTool(list, projectFolder).status, 1) << c.what;
     EXPECT_TRUE(FolderEntries(outputFolder).empty()) << c.what;
   }
 }

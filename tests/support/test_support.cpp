@@ -250,7 +250,8 @@ bool EndsWithin(pid_t pid, double seconds) {
 
 }  // namespace
 
-TmpfsVolume::TmpfsVolume(const std::string& mountPoint, const std::string& options) : mountPoint_(mountPoint) {
+TmpfsVolume::TmpfsVolume(const std::string& mountPoint, const std::string& options)
+    : MountedVolume(mountPoint) {
   mounted_ = geteuid() == 0 && mount("none", mountPoint.c_str(), "tmpfs", 0, options.c_str()) == 0;
 }
 
@@ -258,7 +259,7 @@ TmpfsVolume::~TmpfsVolume() {
   if (mounted_) static_cast<void>(umount2(mountPoint_.c_str(), MNT_DETACH));
 }
 
-ExfatVolume::ExfatVolume(const std::string& mountPoint, unsigned megabytes) : mountPoint_(mountPoint) {
+ExfatVolume::ExfatVolume(const std::string& mountPoint, unsigned megabytes) : MountedVolume(mountPoint) {
   if (geteuid() != 0) return;
   std::string folder = mountPoint;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -294,7 +295,7 @@ ExfatVolume::~ExfatVolume() {
 
 PassThroughVolume::PassThroughVolume(const std::string& source, const std::string& mountPoint,
                                      const std::vector<std::string>& options)
-    : mountPoint_(mountPoint) {
+    : MountedVolume(mountPoint) {
   std::vector<std::string> arguments{"bindfs", "--no-allow-other"};
   arguments.insert(arguments.end(), options.begin(), options.end());
   arguments.push_back(source);
@@ -311,7 +312,7 @@ PassThroughVolume::~PassThroughVolume() {
 
 ChangingVolume::ChangingVolume(const std::string& source, const std::string& mountPoint,
                                const std::vector<std::string>& rule)
-    : mountPoint_(mountPoint) {
+    : MountedVolume(mountPoint) {
   char self[4096];
   const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
   if (length <= 0) return;

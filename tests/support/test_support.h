@@ -124,21 +124,31 @@ int64_t BlocksAllocatedBy(Run run) {
 constexpr int kCannotBeBound = 77;
 int RunInChild(const std::function<int()>& work, bool boundByModes = false);
 
+// What every volume a test mounts has: the folder it is mounted at, and
+// whether it could be mounted there (IsMounted false: a test then skips).
+// The volume goes with the object, which is not copied.
+class MountedVolume {
+ public:
+  MountedVolume(const MountedVolume&) = delete;
+  MountedVolume& operator=(const MountedVolume&) = delete;
+  bool IsMounted() const { return mounted_; }
+
+ protected:
+  explicit MountedVolume(const std::string& mountPoint) : mountPoint_(mountPoint) {}
+  ~MountedVolume() = default;
+
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
+
 // A tmpfs of its own at `mountPoint` while it lives, mounted with
 // `options` ("size=256k" for a small volume, "nr_inodes=32" for one of few
 // inodes). IsMounted is false where none can be mounted (not root, no
 // right to mount): a test then skips.
-class TmpfsVolume {
+class TmpfsVolume : public MountedVolume {
  public:
   TmpfsVolume(const std::string& mountPoint, const std::string& options);
   ~TmpfsVolume();
-  TmpfsVolume(const TmpfsVolume&) = delete;
-  TmpfsVolume& operator=(const TmpfsVolume&) = delete;
-  bool IsMounted() const { return mounted_; }
-
- private:
-  std::string mountPoint_;
-  bool mounted_ = false;
 };
 
 // An exFAT volume of its own at `mountPoint` while it lives: an image file
@@ -148,35 +158,24 @@ class TmpfsVolume {
 // names that hold any of * ? : < > | " and \. IsMounted is false where it
 // cannot be had (not root, no loop devices, no exFAT tools): a test then
 // skips.
-class ExfatVolume {
+class ExfatVolume : public MountedVolume {
  public:
   ExfatVolume(const std::string& mountPoint, unsigned megabytes = 32);
   ~ExfatVolume();
-  ExfatVolume(const ExfatVolume&) = delete;
-  ExfatVolume& operator=(const ExfatVolume&) = delete;
-  bool IsMounted() const { return mounted_; }
 
  private:
-  std::string mountPoint_, image_, device_;
-  bool mounted_ = false;
+  std::string image_, device_;
 };
 
 // A pass-through FUSE volume (bindfs) of `source` at `mountPoint` while it
 // lives, with bindfs's `options` (e.g. "--xattr-none" for a volume without
 // extended attributes); such a volume cannot exchange two items. IsMounted
 // is false where bindfs or FUSE is missing: a test then skips.
-class PassThroughVolume {
+class PassThroughVolume : public MountedVolume {
  public:
   PassThroughVolume(const std::string& source, const std::string& mountPoint,
                     const std::vector<std::string>& options = {});
   ~PassThroughVolume();
-  PassThroughVolume(const PassThroughVolume&) = delete;
-  PassThroughVolume& operator=(const PassThroughVolume&) = delete;
-  bool IsMounted() const { return mounted_; }
-
- private:
-  std::string mountPoint_;
-  bool mounted_ = false;
 };
 
 // A forked child process that runs `work` as the user `uid` (with the group
@@ -216,18 +215,13 @@ void LetOtherUsersReach(const std::string& folder);
 // reaches it. Once gone, the volume is unmounted and its program has ended.
 // IsMounted is false where the program was not built (no libfuse3) or FUSE
 // cannot mount: a test then skips.
-class ChangingVolume {
+class ChangingVolume : public MountedVolume {
  public:
   ChangingVolume(const std::string& source, const std::string& mountPoint, const std::vector<std::string>& rule);
   ~ChangingVolume();
-  ChangingVolume(const ChangingVolume&) = delete;
-  ChangingVolume& operator=(const ChangingVolume&) = delete;
-  bool IsMounted() const { return mounted_; }
 
  private:
-  std::string mountPoint_;
   int pid_ = 0;
-  bool mounted_ = false;
 };
 
 }  // namespace gbtest
