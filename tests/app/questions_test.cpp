@@ -140,6 +140,50 @@ TEST_F(Questions, SaveAsWritesTheProjectItWasChosenFor) {
   EXPECT_EQ(gbtest::ReadTextFile(other_ + "Demo.gmx").find("screen_saver_name=\"Demo\""), std::string::npos);
 }
 
+// Save asks before it replaces a file another program wrote since it was
+// opened (the question comes once the new content is written, with no
+// other save held back) while a document waits to be opened. Answered
+// either way, the save is of the project it was chosen for, and the
+// document opens afterwards.
+TEST_F(Questions, SaveAsksAboutAChangedFileWithTheProjectItWasChosenFor) {
+  const std::string path = project_ + "Demo.gmx";
+  const std::string original = gbtest::ReadTextFile(path);
+  const std::string editors = original + "<!-- an editor's line -->\n";
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replaced" : "kept");
+    ASSERT_TRUE(gbtest::WriteFile(path, original));
+    ASSERT_TRUE(Window().OpenFile(PathOf(path)));
+    plat::FlushEventQueue();
+    ASSERT_TRUE(Edit([](CSaverDataList& list) { list.SetWinFileName("Changed.scr"); }));
+    ASSERT_TRUE(gbtest::WriteFile(path, editors));
+    ASSERT_TRUE(plat::PostOpenDocuments({other_ + "Demo.gmx"}));
+    Driver().ClearShown();
+    Script(replace ? "answer ok\n" : "answer cancel\n");
+    ASSERT_TRUE(Command(kCommandSave));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_NE(AlertTexts()[0].find("has been changed by another application"), std::string::npos);
+    ASSERT_FALSE(CommandOutcomes().empty());
+    EXPECT_EQ(CommandOutcomes().back().succeeded, replace);
+    // The project is the one the save was chosen for, with its edit.
+    EXPECT_EQ(ProjectPath(), path);
+    EXPECT_EQ(List().GetWinFileName(), "Changed.scr");
+    const std::string saved = gbtest::ReadTextFile(path);
+    if (replace)
+      EXPECT_NE(saved.find("Changed.scr"), std::string::npos);
+    else
+      EXPECT_EQ(saved, editors);
+    EXPECT_EQ(plat::QueuedEventCount(), 1u);
+    // The document opens afterwards (after the prompt about the edit that
+    // was kept unsaved: don't save).
+    Driver().ClearShown();
+    if (!replace) Script("answer other\n");
+    RunApplicationEventLoop();
+    EXPECT_EQ(ProjectPath(), other_ + "Demo.gmx");
+    EXPECT_EQ(List().GetName(), "Other");
+    EXPECT_EQ(gbtest::ReadTextFile(path), saved);
+  }
+}
+
 // A document arrives while Quit asks whether to save the changes.
 TEST_F(Questions, ADocumentWaitsForTheQuitQuestion) {
   const std::string original = gbtest::ReadTextFile(project_ + "Demo.gmx");
