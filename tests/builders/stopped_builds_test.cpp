@@ -995,6 +995,14 @@ TEST_F(StoppedBuilds, WhereProcHidesOtherUsersProcessesWhatALiveBuildOrSaveOwnsI
 // meanwhile, and builds once the turn is free. No file of the turn stays.
 TEST_F(StoppedBuilds, BuildsOfDifferentUsersIntoOneFolderTakeTurns) {
   if (geteuid() != 0) GTEST_SKIP() << "another user's build needs root to start";
+  {
+    // The build tree may lie in a folder that only its owner may enter.
+    const std::string tool = buildtest::ToolPath("gb_build_project");
+    gbtest::ChildAsUser reach(kNobody, [&tool] { return access(tool.c_str(), X_OK) == 0 ? 0 : 1; });
+    const int reached = reach.Wait();
+    if (!reach.Skipped().empty()) GTEST_SKIP() << reach.Skipped();
+    if (reached != 0) GTEST_SKIP() << "another user cannot run the build tool at " << tool;
+  }
   const std::vector<std::string> extras = Extras("extra", 2, 1000);
   gbtest::LetOtherUsersReach(projectFolder_);
   const ToolUser nobody{kNobody, FolderOfNobody(Folder("nobody-home")), FolderOfNobody(Folder("nobody-tmp"))};
